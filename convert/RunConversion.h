@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "OpenLog.h"
+
+namespace bw {
+
+/// Everything one run needs besides the open log: what the window's controls hold at Execute.
+struct RunRequest {
+    std::string outputPath;            ///< Edit2
+    std::string startText;             ///< Edit3, as typed
+    std::string endText;               ///< Edit4, as typed
+    std::string stepText;              ///< Edit5, as typed
+    UnitMode mode = UnitMode::Decimetre;
+    bool tabMode = false;              ///< CheckBox1
+    bool conciseMode = false;          ///< CheckBox2
+    std::vector<bool> selected;        ///< check mark per curve index; missing entries are clear
+    std::int16_t selectedCount = 0;    ///< the count of the last Confirm, printed in the header
+    char decimalSeparator = '.';       ///< accepted in the three texts besides the full stop
+};
+
+/// What a completed run reports.
+struct RunReport {
+    std::vector<Warning> warnings;     ///< e.g. a log that ends before the window does
+    std::uint64_t rows = 0;            ///< data rows written
+    std::uint64_t bytes = 0;           ///< size of the table written
+};
+
+/// Called with the truncated percentage each time it changes.
+using ProgressFn = std::function<void(int percent)>;
+
+/// Runs one conversion of `log` into `request.outputPath`: checks the settings, writes the whole
+/// table into a temporary file beside the target and renames it over the target only when it is
+/// complete. Closes `log` at the end, whether it succeeds or not (the header stays).
+/// Throws bw::Error on the first failure; the target is then as it was.
+RunReport RunConversion(const RunRequest& request, OpenedLog& log, const ProgressFn& progress = {});
+
+}  // namespace bw

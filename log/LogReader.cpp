@@ -1,0 +1,112 @@
+#include "LogReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "Error.h"
+
+namespace bw {
+namespace {
+
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
+
+}  // namespace
+
+FileSource::FileSource(const std::string& path) : path_(path) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below as not a regular file.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+        throw Error(QuotePath(path) + ": cannot open: " + SystemReason(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw Error(QuotePath(path) + ": cannot open: " + SystemReason(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw Error(QuotePath(path) + ": cannot open: " +
+                    (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    id_ = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FileSource::~FileSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileSource::Read(void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        throw Error(QuotePath(path_) + ": cannot read: " + SystemReason(errno));
+    }
+}
+
+std::size_t MemorySource::Read(void* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+LogReader::LogReader(std::unique_ptr<ByteSource> source)
+    : source_(std::move(source)), buffer_(kReadBufferSize) {}
+
+std::size_t LogReader::Fill(std::uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (begin_ == end_) {
+            if (atEnd_) break;
+            begin_ = 0;
+            end_ = source_->Read(buffer_.data(), buffer_.size());
+            if (end_ == 0) {
+                atEnd_ = true;
+                break;
+            }
+        }
+        const std::size_t n = std::min(size - done, end_ - begin_);
+        std::memcpy(out + done, buffer_.data() + begin_, n);
+        begin_ += n;
+        done += n;
+    }
+    position_ += done;
+    return done;
+}
+
+std::size_t LogReader::ReadHeaderBytes(std::uint8_t* out) { return Fill(out, kHeaderSize); }
+
+void LogReader::SetCurveCount(int curveCount) {
+    frameBytes_ = static_cast<std::size_t>(std::clamp(curveCount, 0, kFrameCapacity)) * sizeof(float);
+}
+
+std::size_t LogReader::ReadFrame(float* out) {
+    if (frameBytes_ == 0) return 0;
+    std::uint8_t raw[kFrameCapacity * sizeof(float)];
+    const std::size_t got = Fill(raw, frameBytes_);
+    // Samples are little-endian on disk; only whole samples are taken.
+    const std::size_t samples = got / sizeof(float);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, raw, samples * sizeof(float));
+    } else {
+        for (std::size_t i = 0; i < samples; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, raw + i * 4, 4);
+            u = __builtin_bswap32(u);
+            std::memcpy(out + i, &u, 4);
+        }
+    }
+    return got;
+}
+
+}  // namespace bw

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LogHeader.h"
+
+namespace bw {
+
+/// Where the bytes of a log come from: a file or, for tests and fuzzing, memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    /// Reads up to `size` bytes at the current position; returns the count, 0 at the end.
+    /// Throws bw::Error when the read fails.
+    virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+};
+
+/// Identity of a file on disk, so that an output can be told apart from the input it came from.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+/// A log file opened for reading; the descriptor is kept at full width and closed on destruction.
+class FileSource final : public ByteSource {
+public:
+    /// Opens `path` read-only. Throws bw::Error when it cannot be opened or is not a regular file.
+    explicit FileSource(const std::string& path);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::size_t Read(void* buffer, std::size_t size) override;
+    /// Device and inode of the open file.
+    FileId Id() const { return id_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    FileId id_;
+};
+
+/// Bytes held in memory, read front to back.
+class MemorySource final : public ByteSource {
+public:
+    /// Takes the bytes to read.
+    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t Read(void* buffer, std::size_t size) override;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+/// Reads a log strictly front to back: the header once, then one frame after another.
+/// Frames arrive through a large buffer, so a frame costs a copy, not a system call.
+class LogReader {
+public:
+    /// Wraps a source positioned at offset 0.
+    explicit LogReader(std::unique_ptr<ByteSource> source);
+
+    /// Reads up to 512 header bytes; returns how many arrived (fewer only at the end of the file).
+    std::size_t ReadHeaderBytes(std::uint8_t* out);
+
+    /// Sets the frame size in samples; call once, after the header.
+    void SetCurveCount(int curveCount);
+
+    /// Reads the next frame into `out` (room for the curve count). Returns the number of bytes
+    /// that arrived: the whole frame, fewer when the file ends inside it, or 0 after the end.
+    /// Samples that did not arrive are left as they were in `out`.
+    std::size_t ReadFrame(float* out);
+
+    /// Bytes consumed so far, counted from offset 0.
+    std::uint64_t Position() const { return position_; }
+
+private:
+    std::size_t Fill(std::uint8_t* out, std::size_t size);
+
+    std::unique_ptr<ByteSource> source_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::size_t frameBytes_ = 0;
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace bw
