@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+namespace bw {
+
+/// Room that FormatFixed3 needs at most (sign, 39 integer digits, point, 3 decimals, padding).
+inline constexpr std::size_t kMaxFixed3Chars = 64;
+
+/// Writes `value` exactly as printf("%*.3f", width, (double)value) does in the C locale, except
+/// that a NaN is "+NAN"/"-NAN" and an infinity "+INF"/"-INF" (sign from the sign bit), right-
+/// aligned to `width`. Returns the end of what was written; `out` needs kMaxFixed3Chars bytes.
+char* FormatFixed3(char* out, float value, int width);
+
+}  // namespace bw
