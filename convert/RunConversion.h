@@ -36,8 +36,11 @@ using ProgressFn = std::function<void(int percent)>;
 
 /// Runs one conversion of `log` into `request.outputPath`: checks the settings, writes the whole
 /// table into a temporary file beside the target and renames it over the target only when it is
-/// complete. Closes `log` at the end, whether it succeeds or not (the header stays).
-/// Throws bw::Error on the first failure; the target is then as it was.
+/// complete. Throws bw::Error on the first failure; the target is then as it was.
+/// The log is closed (its header stays) once frames have been read, whether the run succeeds or
+/// not, since frames cannot be read twice. A failure found before the first frame is read (a bad
+/// setting, an output that cannot be written) leaves the log open at its first frame, so the run
+/// can be repeated after the fix. Safe to call from several threads on different logs.
 RunReport RunConversion(const RunRequest& request, OpenedLog& log, const ProgressFn& progress = {});
 
 }  // namespace bw
