@@ -15,6 +15,7 @@ namespace bw {
 namespace {
 
 constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kMinReadBufferSize = 4096;
 
 }  // namespace
 
@@ -38,6 +39,7 @@ FileSource::FileSource(const std::string& path) : path_(path) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     id_ = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 FileSource::~FileSource() {
@@ -60,8 +62,14 @@ std::size_t MemorySource::Read(void* buffer, std::size_t size) {
     return n;
 }
 
-LogReader::LogReader(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), buffer_(kReadBufferSize) {}
+LogReader::LogReader(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+    // Small logs get a small buffer; a file that grows while it is read still works, it just
+    // takes more reads.
+    const std::uint64_t hint = source_->SizeHint();
+    capacity_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(hint, kMinReadBufferSize, kReadBufferSize));
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+}
 
 std::size_t LogReader::Fill(std::uint8_t* out, std::size_t size) {
     std::size_t done = 0;
@@ -69,14 +77,14 @@ std::size_t LogReader::Fill(std::uint8_t* out, std::size_t size) {
         if (begin_ == end_) {
             if (atEnd_) break;
             begin_ = 0;
-            end_ = source_->Read(buffer_.data(), buffer_.size());
+            end_ = source_->Read(buffer_.get(), capacity_);
             if (end_ == 0) {
                 atEnd_ = true;
                 break;
             }
         }
         const std::size_t n = std::min(size - done, end_ - begin_);
-        std::memcpy(out + done, buffer_.data() + begin_, n);
+        std::memcpy(out + done, buffer_.get() + begin_, n);
         begin_ += n;
         done += n;
     }

@@ -18,6 +18,8 @@ public:
     /// Reads up to `size` bytes at the current position; returns the count, 0 at the end.
     /// Throws bw::Error when the read fails.
     virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+    /// Bytes the source expects to deliver in all, when known; sizes the read buffer.
+    virtual std::uint64_t SizeHint() const { return UINT64_MAX; }
 };
 
 /// Identity of a file on disk, so that an output can be told apart from the input it came from.
@@ -37,6 +39,7 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     std::size_t Read(void* buffer, std::size_t size) override;
+    std::uint64_t SizeHint() const override { return size_; }
     /// Device and inode of the open file.
     FileId Id() const { return id_; }
 
@@ -44,6 +47,7 @@ private:
     std::string path_;
     int fd_ = -1;
     FileId id_;
+    std::uint64_t size_ = 0;
 };
 
 /// Bytes held in memory, read front to back.
@@ -52,6 +56,7 @@ public:
     /// Takes the bytes to read.
     explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::size_t Read(void* buffer, std::size_t size) override;
+    std::uint64_t SizeHint() const override { return bytes_.size(); }
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -83,7 +88,8 @@ private:
     std::size_t Fill(std::uint8_t* out, std::size_t size);
 
     std::unique_ptr<ByteSource> source_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
