@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "NumberFormat.h"
+
+namespace bw {
+namespace {
+
+// Formats into a buffer whose bytes past kMaxFixed3Chars and past the returned end must stay
+// untouched, so a stray write shows up as a failure rather than as silent corruption.
+std::string Format(float value, int width) {
+    constexpr char kGuard = '#';
+    char buffer[kMaxFixed3Chars + 16];
+    std::memset(buffer, kGuard, sizeof buffer);
+    const char* end = FormatFixed3(buffer, value, width);
+    EXPECT_GE(end, buffer);
+    EXPECT_LE(end, buffer + kMaxFixed3Chars);
+    for (const char* p = end; p < buffer + sizeof buffer; ++p) {
+        if (*p != kGuard) {
+            ADD_FAILURE() << "byte " << (p - buffer) << " past the end was written for bits 0x"
+                          << std::hex << std::bit_cast<std::uint32_t>(value);
+            break;
+        }
+    }
+    return std::string(static_cast<const char*>(buffer), end);
+}
+
+std::string Printf(float value, int width) {
+    char buffer[128];
+    const int n = std::snprintf(buffer, sizeof buffer, "%*.3f", width, static_cast<double>(value));
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+float FromBits(std::uint32_t bits) {
+    return std::bit_cast<float>(bits);
+}
+
+TEST(FormatFixed3, WritesTheCases) {
+    struct Case {
+        float value;
+        int width;
+        const char* text;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        // Ties of the exact binary value go to the even last digit.
+        {85.0625f, 8, "  85.062"},
+        {85.1875f, 8, "  85.188"},
+        {0.1875f, 5, "0.188"},
+        {0.0625f, 13, "        0.062"},
+        {-0.0625f, 13, "       -0.062"},
+        {2.0005f, 8, "   2.000"},  // the float is just below 2.0005
+        {0.0005f, 5, "0.001"},     // the float is just above 0.0005
+        {999.9995f, 8, "1000.000"},
+        {9.9995f, 5, "10.000"},  // the float is just above 9.9995
+        // The sign comes from the sign bit.
+        {-0.0004f, 13, "       -0.000"},
+        {-0.0f, 13, "       -0.000"},
+        {-0.0f, 0, "-0.000"},
+        {0.0f, 13, "        0.000"},
+        {0.0f, 5, "0.000"},
+        {-1.0f, 5, "-1.000"},
+        // A number wider than its field is written whole.
+        {1234567.875f, 10, "1234567.875"},
+        {12345.5f, 8, "12345.500"},
+        {-12345678.9f, 13, "-12345679.000"},
+        {-123456789.0f, 13, "-123456792.000"},
+        {16777216.0f, 13, " 16777216.000"},
+        {9007199254740992.0f, 13, "9007199254740992.000"},  // 2^53, the first wide value
+        {9007198717870080.0f, 13, "9007198717870080.000"},  // just below 2^53
+        {FLT_MAX, 13, "340282346638528859811704183484516925440.000"},
+        {-FLT_MAX, 0, "-340282346638528859811704183484516925440.000"},
+        // Denormals and the smallest normal round to zero.
+        {std::numeric_limits<float>::denorm_min(), 13, "        0.000"},
+        {-std::numeric_limits<float>::denorm_min(), 8, "  -0.000"},
+        {FromBits(0x007FFFFFu), 5, "0.000"},
+        {FLT_MIN, 10, "     0.000"},
+        // Everyday values in every width.
+        {1099.9755859375f, 13, "     1099.976"},
+        {1099.9755859375f, 10, "  1099.976"},
+        {1099.9755859375f, 0, "1099.976"},
+        {123.4f, 8, " 123.400"},
+        {0.125f, 5, "0.125"},
+        {-3.14159f, 10, "    -3.142"},
+        // NaN and infinities take their sign from the sign bit and are right-aligned.
+        {nan, 13, "         +NAN"},
+        {-nan, 13, "         -NAN"},
+        {nan, 10, "      +NAN"},
+        {-nan, 10, "      -NAN"},
+        {inf, 13, "         +INF"},
+        {-inf, 13, "         -INF"},
+        {inf, 10, "      +INF"},
+        {-inf, 10, "      -INF"},
+        {FromBits(0x7F800001u), 5, " +NAN"},  // signalling NaN
+        {FromBits(0xFFFFFFFFu), 0, "-NAN"},
+        {-inf, 0, "-INF"},
+        // A negative width pads nothing.
+        {1.5f, -8, "1.500"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(c.value, c.width), c.text)
+            << "value " << static_cast<double>(c.value) << " width " << c.width;
+    }
+}
+
+TEST(FormatFixed3, ClampsAnOversizedWidthToTheBuffer) {
+    EXPECT_EQ(Format(1.0f, 1000), std::string(kMaxFixed3Chars - 5, ' ') + "1.000");
+    EXPECT_EQ(Format(-FLT_MAX, 1000), std::string(kMaxFixed3Chars - 44, ' ') +
+                                          "-340282346638528859811704183484516925440.000");
+}
+
+TEST(FormatFixed3, MatchesPrintfForEveryPaddingWidth) {
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 85.0625f, -12345678.9f, 1e20f, -FLT_MAX};
+    for (const float value : values) {
+        for (int width = 0; width <= static_cast<int>(kMaxFixed3Chars); ++width) {
+            EXPECT_EQ(Format(value, width), Printf(value, width))
+                << "value " << static_cast<double>(value) << " width " << width;
+        }
+    }
+}
+
+// Compares with snprintf and stops after a few reported mismatches to keep the log readable.
+class PrintfComparison {
+  public:
+    void Check(float value) {
+        for (const int width : {13, 10, 8, 5, 0}) {
+            const std::string actual = Format(value, width);
+            const std::string expected = Printf(value, width);
+            if (actual != expected && ++mismatches_ <= 10) {
+                ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(value)
+                              << std::dec << " width " << width << ": got '" << actual
+                              << "', snprintf gives '" << expected << "'";
+            }
+        }
+    }
+
+  private:
+    int mismatches_ = 0;
+};
+
+TEST(FormatFixed3, MatchesPrintfForRandomBitPatterns) {
+    std::mt19937 random(20240611u);
+    PrintfComparison comparison;
+    for (int i = 0; i < 200000; ++i) {
+        const float value = FromBits(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(value)) comparison.Check(value);
+    }
+}
+
+// Uniform bit patterns rarely land where log values live; these do, 2^-12 to 2^40.
+TEST(FormatFixed3, MatchesPrintfForRandomEverydayMagnitudes) {
+    std::mt19937 random(7u);
+    std::uniform_int_distribution<std::uint32_t> exponent(127 - 12, 127 + 40);
+    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
+    PrintfComparison comparison;
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
+        comparison.Check(FromBits(sign | (exponent(random) << 23) | fraction(random)));
+    }
+}
+
+// Odd multiples of 1/16 are exactly the floats whose thousandths end in a half.
+TEST(FormatFixed3, MatchesPrintfForRandomTies) {
+    std::mt19937 random(16u);
+    std::uniform_int_distribution<std::uint32_t> sixteenths(0, (1u << 24) - 1);
+    PrintfComparison comparison;
+    for (int i = 0; i < 50000; ++i) {
+        const float tie = static_cast<float>(sixteenths(random) | 1u) / 16.0f;
+        comparison.Check((i & 1) != 0 ? -tie : tie);
+    }
+}
+
+}  // namespace
+}  // namespace bw

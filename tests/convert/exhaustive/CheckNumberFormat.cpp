@@ -1,0 +1,157 @@
+// Proves FormatFixed3 equal to snprintf("%*.3f") for every float bit pattern. NaN and infinity
+// patterns are checked against their fixed texts, since printf spells those differently.
+//
+// Usage: check_number_format [--step=N] [WIDTH...]
+//   WIDTH   field widths to check (default 13)
+//   --step  check every Nth bit pattern only, for a quick trial run
+// Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NumberFormat.h"
+
+namespace {
+
+constexpr std::uint64_t kPatternCount = std::uint64_t{1} << 32;
+constexpr std::uint64_t kChunkSize = std::uint64_t{1} << 22;
+constexpr std::uint64_t kChunkCount = kPatternCount / kChunkSize;
+constexpr int kMaxReported = 50;
+
+struct Shared {
+    std::vector<int> widths;
+    std::uint64_t step = 1;
+    std::atomic<std::uint64_t> nextChunk{0};
+    std::atomic<std::uint64_t> mismatches{0};
+    std::atomic<std::uint64_t> checked{0};
+    std::mutex printMutex;
+    std::uint64_t chunksDone = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+// What the table writer must produce: printf's bytes, or the fixed texts for NaN and infinity.
+int Expected(char* buffer, std::size_t size, float value, int width) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if ((bits & 0x7F800000u) == 0x7F800000u) {
+        const bool negative = (bits >> 31) != 0;
+        const char* text =
+            (bits & 0x7FFFFFu) != 0 ? (negative ? "-NAN" : "+NAN") : (negative ? "-INF" : "+INF");
+        return std::snprintf(buffer, size, "%*s", width, text);
+    }
+    return std::snprintf(buffer, size, "%*.3f", width, static_cast<double>(value));
+}
+
+void Report(Shared& shared, std::uint32_t bits, int width, const std::string& actual,
+            const std::string& expected) {
+    const std::uint64_t count = ++shared.mismatches;
+    if (count > kMaxReported) return;
+    std::lock_guard<std::mutex> lock(shared.printMutex);
+    std::printf("MISMATCH bits 0x%08X width %d: got '%s', expected '%s'\n", bits, width,
+                actual.c_str(), expected.c_str());
+    if (count == kMaxReported) std::printf("(further mismatches are counted, not shown)\n");
+    std::fflush(stdout);
+}
+
+void Work(Shared& shared) {
+    char actual[bw::kMaxFixed3Chars];
+    char expected[128];
+    for (;;) {
+        const std::uint64_t chunk = shared.nextChunk++;
+        if (chunk >= kChunkCount) return;
+        const std::uint64_t first = chunk * kChunkSize;
+        // Patterns first, first + step, ... belong to this chunk when they fall inside it.
+        std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
+        std::uint64_t checked = 0;
+        for (; pattern < first + kChunkSize; pattern += shared.step) {
+            const auto bits = static_cast<std::uint32_t>(pattern);
+            const float value = std::bit_cast<float>(bits);
+            for (const int width : shared.widths) {
+                const char* end = bw::FormatFixed3(actual, value, width);
+                const int n = Expected(expected, sizeof expected, value, width);
+                const auto length = static_cast<std::size_t>(end - actual);
+                if (n < 0 || length != static_cast<std::size_t>(n) ||
+                    std::memcmp(actual, expected, length) != 0) {
+                    Report(shared, bits, width, std::string(actual, length),
+                           std::string(expected, n < 0 ? 0 : static_cast<std::size_t>(n)));
+                }
+            }
+            ++checked;
+        }
+        shared.checked += checked;
+
+        std::lock_guard<std::mutex> lock(shared.printMutex);
+        ++shared.chunksDone;
+        if (shared.chunksDone % (kChunkCount / 64) == 0 || shared.chunksDone == kChunkCount) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start)
+                    .count();
+            std::printf(
+                "%5.1f%%  %llu patterns  %llu mismatches  %.0f s\n",
+                100.0 * static_cast<double>(shared.chunksDone) / static_cast<double>(kChunkCount),
+                static_cast<unsigned long long>(shared.checked.load()),
+                static_cast<unsigned long long>(shared.mismatches.load()), seconds);
+            std::fflush(stdout);
+        }
+    }
+}
+
+bool ParseNumber(const char* text, long minimum, long maximum, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= minimum && value <= maximum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Shared shared;
+    for (int i = 1; i < argc; ++i) {
+        long value = 0;
+        if (std::strncmp(argv[i], "--step=", 7) == 0 &&
+            ParseNumber(argv[i] + 7, 1, 1L << 30, value)) {
+            shared.step = static_cast<std::uint64_t>(value);
+        } else if (ParseNumber(argv[i], 0, static_cast<long>(bw::kMaxFixed3Chars), value)) {
+            shared.widths.push_back(static_cast<int>(value));
+        } else {
+            std::fprintf(stderr, "usage: %s [--step=N] [WIDTH...]\n  bad argument '%s'\n", argv[0],
+                         argv[i]);
+            return 2;
+        }
+    }
+    if (shared.widths.empty()) shared.widths.push_back(13);
+
+    const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
+    if (shared.step == 1) {
+        std::printf("checking all 2^32 bit patterns at width(s)");
+    } else {
+        std::printf("checking every %llu-th of the 2^32 bit patterns at width(s)",
+                    static_cast<unsigned long long>(shared.step));
+    }
+    for (const int width : shared.widths) std::printf(" %d", width);
+    std::printf(" on %u threads\n", threadCount);
+    std::fflush(stdout);
+
+    shared.start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(shared));
+    for (std::thread& thread : threads) thread.join();
+
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start).count();
+    const std::uint64_t mismatches = shared.mismatches.load();
+    std::printf("%s: %llu patterns, %llu mismatches, %.0f s\n", mismatches == 0 ? "PASS" : "FAIL",
+                static_cast<unsigned long long>(shared.checked.load()),
+                static_cast<unsigned long long>(mismatches), seconds);
+    return mismatches == 0 ? 0 : 1;
+}
