@@ -7,32 +7,31 @@
 
 #include "Error.h"
 #include "OpenLog.h"
+#include "OutputBuffer.h"
+#include "Resampler.h"
 
 namespace bw {
 
 /// Everything one run needs besides the open log: what the window's controls hold at Execute.
 struct RunRequest {
-    std::string outputPath;            ///< Edit2
-    std::string startText;             ///< Edit3, as typed
-    std::string endText;               ///< Edit4, as typed
-    std::string stepText;              ///< Edit5, as typed
+    std::string outputPath;  ///< Edit2
+    std::string startText;   ///< Edit3, as typed
+    std::string endText;     ///< Edit4, as typed
+    std::string stepText;    ///< Edit5, as typed
     UnitMode mode = UnitMode::Decimetre;
-    bool tabMode = false;              ///< CheckBox1
-    bool conciseMode = false;          ///< CheckBox2
-    std::vector<bool> selected;        ///< check mark per curve index; missing entries are clear
-    std::int16_t selectedCount = 0;    ///< the count of the last Confirm, printed in the header
-    char decimalSeparator = '.';       ///< accepted in the three texts besides the full stop
+    bool tabMode = false;            ///< CheckBox1
+    bool conciseMode = false;        ///< CheckBox2
+    std::vector<bool> selected;      ///< check mark per curve index; missing entries are clear
+    std::int16_t selectedCount = 0;  ///< the count of the last Confirm, printed in the header
+    char decimalSeparator = '.';     ///< accepted in the three texts besides the full stop
 };
 
 /// What a completed run reports.
 struct RunReport {
-    std::vector<Warning> warnings;     ///< e.g. a log that ends before the window does
-    std::uint64_t rows = 0;            ///< data rows written
-    std::uint64_t bytes = 0;           ///< size of the table written
+    std::vector<Warning> warnings;  ///< e.g. a log that ends before the window does
+    std::uint64_t rows = 0;         ///< data rows written
+    std::uint64_t bytes = 0;        ///< size of the table written
 };
-
-/// Called with the truncated percentage each time it changes.
-using ProgressFn = std::function<void(int percent)>;
 
 /// Runs one conversion of `log` into `request.outputPath`: checks the settings, writes the whole
 /// table into a temporary file beside the target and renames it over the target only when it is
@@ -42,5 +41,24 @@ using ProgressFn = std::function<void(int percent)>;
 /// setting, an output that cannot be written) leaves the log open at its first frame, so the run
 /// can be repeated after the fix. Safe to call from several threads on different logs.
 RunReport RunConversion(const RunRequest& request, OpenedLog& log, const ProgressFn& progress = {});
+
+/// A table converted into memory, with what the run reports.
+struct MemoryTable {
+    std::string bytes;
+    RunReport report;
+};
+
+/// The same run as RunConversion, with the table written into memory; `request.outputPath` is
+/// not used. The same checks, the same bytes, the same rules for closing the log.
+MemoryTable ConvertToMemory(const RunRequest& request, OpenedLog& log,
+                            const ProgressFn& progress = {});
+
+/// The same run again, with the table handed to `sink` in large blocks.
+RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sink,
+                        const ProgressFn& progress = {});
+
+/// The settings `request` gives for the header of `log`: its texts read and checked, its
+/// options and marks taken over. Throws bw::Error for a bad text or a header the run cannot use.
+ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log);
 
 }  // namespace bw

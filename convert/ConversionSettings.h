@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "OpenLog.h"
+
+namespace bw {
+
+/// The settings of one run, once the window's texts have been read and made consistent with
+/// the header of the open log. Depths are 32-bit floats as stored; Out* are in output units.
+struct ConversionSettings {
+    float WindowStart = 0.0f;  ///< file depth units, clamped to the log
+    float WindowEnd = 0.0f;    ///< file depth units, clamped to the log
+    float OutStart = 0.0f;     ///< output depth units
+    float OutEnd = 0.0f;       ///< output depth units (printed only)
+    float DepthFactor = 1.0f;  ///< file units per output unit: 10.0 for a decimetre log in metres
+    float OutStep = 0.125f;    ///< output depth units, at least 0.125
+    UnitMode Mode = UnitMode::Decimetre;
+    bool TabMode = false;          ///< curve columns introduced by Separator, 10 wide
+    char Separator = '\t';         ///< always a horizontal tab
+    bool ConciseMode = false;      ///< leaves out the descriptive block
+    bool CompletionPrompt = true;  ///< the window's completion message; the engine ignores it
+    std::vector<bool> Selected;    ///< check mark per curve index; missing entries are clear
+};
+
+/// Smallest output interval; smaller (and zero or negative) intervals are raised to it.
+inline constexpr float kMinOutStep = 0.125f;
+
+/// Converts the text of a number field to a 32-bit float: a plain decimal number with optional
+/// blanks around it, an optional sign, '.' or `decimalSeparator` as the decimal point and an
+/// optional exponent. The text is read exactly to extended precision, then rounded to float.
+/// Throws bw::Error "'abc' is not a valid floating point value" for anything else, and
+/// "'1e39' is out of range for a 32-bit float" for a value no float can hold.
+float TextToFloat(std::string_view text, char decimalSeparator);
+
+/// Reads Edit3, Edit4 and Edit5 (in that order; the first bad one stops) and works out the depth
+/// window, the output depths, the depth factor and the output interval for a log with the given
+/// header depths. Only the numeric fields and Mode of the result are set.
+ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_view edit4,
+                                          std::string_view edit5, UnitMode mode, float startDepth,
+                                          float endDepth, float sampleInterval,
+                                          char decimalSeparator = '.');
+
+}  // namespace bw

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+/// Where the bytes of a table go: a file, or memory for tests and fuzzing.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    /// Takes all `size` bytes or throws bw::Error.
+    virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+/// Appends everything to a string.
+class StringSink final : public ByteSink {
+  public:
+    /// Appends to `out`, which must outlive the sink.
+    explicit StringSink(std::string& out) : out_(out) {}
+    void Write(const char* data, std::size_t size) override { out_.append(data, size); }
+
+  private:
+    std::string& out_;
+};
+
+/// Writes to an open file descriptor (not owned); `name` is the path that messages quote.
+class FdSink final : public ByteSink {
+  public:
+    /// Writes to `fd`; failures name `name`.
+    FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    void Write(const char* data, std::size_t size) override;
+
+  private:
+    int fd_;
+    std::string name_;
+};
+
+/// A large buffer in front of a ByteSink: text is formatted straight into it and leaves in
+/// big blocks, so the cost per cell is a bounds check, not a call into the system.
+class OutputBuffer {
+  public:
+    /// Most bytes one Reserve may ask for.
+    static constexpr std::size_t kMaxReserve = 4096;
+
+    /// Buffers `capacity` bytes (at least 2 * kMaxReserve) in front of `sink`.
+    explicit OutputBuffer(ByteSink& sink, std::size_t capacity = std::size_t{1} << 20);
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    /// Room for `size` (at most kMaxReserve) bytes; write them, then Commit the end.
+    char* Reserve(std::size_t size) {
+        if (capacity_ - used_ < size) Flush();
+        return data_.get() + used_;
+    }
+    /// Marks everything up to `end` (inside the last reservation) as written.
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
+
+    /// Appends bytes as they are.
+    void Append(std::string_view bytes);
+    /// Appends one byte.
+    void Put(char c) {
+        *Reserve(1) = c;
+        ++used_;
+    }
+
+    /// Hands everything buffered to the sink.
+    void Flush();
+    /// Bytes taken so far, flushed or not.
+    std::uint64_t Size() const { return flushed_ + used_; }
+
+  private:
+    ByteSink& sink_;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::uint64_t flushed_ = 0;
+};
+
+}  // namespace bw

@@ -1,0 +1,141 @@
+#include "Resampler.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "Error.h"
+#include "FloatEnvironment.h"
+
+namespace bw {
+namespace {
+
+// The shortest text that reads back as `value`, for messages.
+std::string DepthText(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Truncation toward zero; percentages beyond int (a tiny window far from the frames) are held
+// at its ends rather than overflowing.
+int TruncatePercent(long double percent) {
+    constexpr long double kMax = std::numeric_limits<int>::max();
+    constexpr long double kMin = std::numeric_limits<int>::min();
+    if (percent >= kMax) return std::numeric_limits<int>::max();
+    if (percent <= kMin) return std::numeric_limits<int>::min();
+    return static_cast<int>(percent);
+}
+
+}  // namespace
+
+PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, RowSink& rows,
+                          const ProgressFn& progress) {
+    const FloatEnvironment env;
+    if (!log.IsOpen()) throw Error(QuotePath(log.path) + ": the log is not open");
+    const LogHeader& header = log.header;
+    LogReader& reader = *log.reader;
+    const std::size_t frameBytes = FrameBytes(header);
+
+    int selected[kFrameCapacity];
+    std::size_t selectedCount = 0;
+    for (int i = 0; i < ListedCurveCount(header); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (index < settings.Selected.size() && settings.Selected[index]) {
+            selected[selectedCount++] = i;
+        }
+    }
+
+    // Every step below is carried in long double on the stored 32-bit values; results are
+    // rounded to float only where they are stored: the frame depth, the next output depth and
+    // each row value.
+    const long double interval = header.SampleInterval;
+    const long double windowStart = settings.WindowStart;
+    const long double windowWidth = static_cast<long double>(settings.WindowEnd) -
+                                    static_cast<long double>(settings.WindowStart);
+    const long double depthFactor = settings.DepthFactor;
+    const long double outStep = settings.OutStep;
+    const bool copyValues = header.SampleInterval == settings.OutStep;
+
+    float frameA[kFrameCapacity] = {};
+    float frameB[kFrameCapacity] = {};
+    float* current = frameA;
+    float* previous = frameB;
+    bool havePrevious = false;
+    float rowValues[kFrameCapacity];
+
+    PassResult result;
+    float frameDepth = header.StartDepth;
+    float nextOutDepth = settings.OutStart;
+    int lastPercent = 0;
+    bool percentShown = false;
+
+    for (;;) {
+        if (!(frameDepth <= header.EndDepth)) break;
+        if (frameDepth > settings.WindowEnd) break;
+        if (reader.ReadFrame(current) < frameBytes) {
+            result.dataEndedAt = frameDepth;
+            break;
+        }
+        ++result.frames;
+
+        // Only a window that starts at or past the end of the log leaves frames unhandled.
+        if (!(settings.WindowEnd <= frameDepth && frameDepth <= settings.WindowStart)) {
+            const long double depth = frameDepth;
+            const long double x = static_cast<long double>(nextOutDepth) * depthFactor;
+            if (x <= depth && x >= depth - interval) {
+                // The first frame has no frame before it to blend with: its row carries its
+                // own values.
+                if (copyValues || !havePrevious) {
+                    for (std::size_t k = 0; k < selectedCount; ++k) {
+                        rowValues[k] = current[selected[k]];
+                    }
+                } else {
+                    const long double weight = (x + interval) - depth;
+                    for (std::size_t k = 0; k < selectedCount; ++k) {
+                        const float before = previous[selected[k]];
+                        const float after = current[selected[k]];
+                        const long double p = before;
+                        float value = static_cast<float>(p + ((after - p) / interval) * weight);
+                        // A NaN made here from infinities (inf - inf, inf * 0) has no sign of
+                        // its own; the processor's default one differs between machines.
+                        if (std::isnan(value) && !std::isnan(before) && !std::isnan(after)) {
+                            value = std::numeric_limits<float>::quiet_NaN();
+                        }
+                        rowValues[k] = value;
+                    }
+                }
+                const float rowDepth = nextOutDepth;
+                nextOutDepth = static_cast<float>(outStep + nextOutDepth);
+                rows.Row(rowDepth, std::span<const float>(rowValues, selectedCount));
+                ++result.rows;
+            }
+
+            // A window of zero width has nothing left to pass through.
+            const int percent =
+                windowWidth == 0.0L
+                    ? 100
+                    : TruncatePercent(((depth - windowStart) / windowWidth) * 100.0f);
+            if (!percentShown || percent != lastPercent) {
+                percentShown = true;
+                lastPercent = percent;
+                if (progress) progress(percent);
+            }
+        }
+
+        std::swap(current, previous);
+        havePrevious = true;
+        const float nextFrameDepth = static_cast<float>(interval + frameDepth);
+        if (nextFrameDepth == frameDepth) {
+            throw Error(QuotePath(log.path) + ": frames: the depth stays at " +
+                        DepthText(frameDepth) + ": the sample interval " +
+                        DepthText(header.SampleInterval) + " is too small to advance it");
+        }
+        frameDepth = nextFrameDepth;
+    }
+    return result;
+}
+
+}  // namespace bw

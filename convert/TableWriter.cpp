@@ -1,0 +1,145 @@
+#include "TableWriter.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "NumberFormat.h"
+
+namespace bw {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kDashes = "------------------------------------------------------";
+constexpr std::string_view kDepthHeading = "     DEPTH ";
+// GB2312 labels of the descriptive block.
+constexpr std::string_view kStartLabel = "\xC6\xF0\xCA\xBC\xC9\xEE\xB6\xC8\xA3\xBA";
+constexpr std::string_view kEndLabel = "\xBD\xE1\xCA\xF8\xC9\xEE\xB6\xC8\xA3\xBA";
+constexpr std::string_view kStepLabel = "\xB2\xC9\xD1\xF9\xBC\xE4\xB8\xF4\xA3\xBA";
+constexpr std::string_view kCountLabel = "\xC7\xFA\xCF\xDF\xCC\xF5\xCA\xFD\xA3\xBA";
+constexpr std::string_view kNamesLabel = "\xC7\xFA\xCF\xDF\xC3\xFB\xA3\xBA  ";
+
+// Copied texts keep their bytes, except that a line feed inside them ends a line of the table
+// like every other line: CR LF.
+void AppendText(OutputBuffer& out, std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+         lf = text.find('\n', from)) {
+        out.Append(text.substr(from, lf - from));
+        out.Append(kLineEnd);
+        from = lf + 1;
+    }
+    out.Append(text.substr(from));
+}
+
+// Right-aligned by bytes, never cut.
+void AppendRightAligned(OutputBuffer& out, std::string_view text, std::size_t width) {
+    for (std::size_t n = text.size(); n < width; ++n) out.Put(' ');
+    AppendText(out, text);
+}
+
+void AppendFixed3(OutputBuffer& out, float value, int width) {
+    char* p = out.Reserve(kMaxFixed3Chars);
+    out.Commit(FormatFixed3(p, value, width));
+}
+
+void AppendInteger(OutputBuffer& out, int value) {
+    char* p = out.Reserve(16);
+    out.Commit(std::to_chars(p, p + 16, value).ptr);
+}
+
+bool IsSelected(const ConversionSettings& settings, std::size_t index) {
+    return index < settings.Selected.size() && settings.Selected[index];
+}
+
+}  // namespace
+
+void WriteTitleLines(OutputBuffer& out, std::string_view textB, std::string_view textA) {
+    AppendText(out, textB);
+    out.Append(kLineEnd);
+    AppendText(out, textA);
+    out.Append(kLineEnd);
+}
+
+void WriteHeaderBlock(OutputBuffer& out, const ConversionSettings& settings,
+                      std::int16_t selectedCount, const std::vector<std::string>& names) {
+    AppendFixed3(out, settings.OutStart, 8);
+    out.Put(',');
+    AppendFixed3(out, settings.OutEnd, 8);
+    out.Put(',');
+    AppendFixed3(out, settings.OutStep, 5);
+    out.Put(',');
+    AppendInteger(out, selectedCount);
+    out.Append(kLineEnd);
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (IsSelected(settings, i)) AppendRightAligned(out, names[i], 4);
+    }
+    out.Append(kLineEnd);
+    out.Append(kDashes);
+    out.Append(kLineEnd);
+
+    if (!settings.ConciseMode) {
+        out.Append(kStartLabel);
+        AppendFixed3(out, settings.OutStart, 8);
+        out.Append(kLineEnd);
+        out.Append(kEndLabel);
+        AppendFixed3(out, settings.OutEnd, 8);
+        out.Append(kLineEnd);
+        out.Append(kStepLabel);
+        AppendFixed3(out, settings.OutStep, 5);
+        out.Append(kLineEnd);
+        out.Append(kCountLabel);
+        AppendInteger(out, selectedCount);
+        out.Append(kLineEnd);
+        out.Append(kNamesLabel);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!IsSelected(settings, i)) continue;
+            AppendRightAligned(out, names[i], 4);
+            out.Put(',');
+        }
+        out.Append(kLineEnd);
+        out.Append(kDashes);
+        out.Append(kLineEnd);
+    }
+
+    out.Append(kDepthHeading);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!IsSelected(settings, i)) continue;
+        if (settings.TabMode) {
+            out.Put(settings.Separator);
+            AppendRightAligned(out, names[i], 10);
+        } else {
+            AppendRightAligned(out, names[i], 13);
+        }
+    }
+    out.Append(kLineEnd);
+}
+
+void WriteDepthCell(OutputBuffer& out, float depth) {
+    char* p = out.Reserve(kMaxFixed3Chars);
+    out.Commit(FormatFixed3(p, depth, 13));
+}
+
+void WriteValueCell(OutputBuffer& out, bool tabMode, char separator, float value) {
+    char* p = out.Reserve(kMaxFixed3Chars + 1);
+    if (tabMode) {
+        *p++ = separator;
+        out.Commit(FormatFixed3(p, value, 10));
+    } else {
+        out.Commit(FormatFixed3(p, value, 13));
+    }
+}
+
+void EndDataRow(OutputBuffer& out) {
+    char* p = out.Reserve(kLineEnd.size());
+    std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+    out.Commit(p + kLineEnd.size());
+}
+
+void TableWriter::Row(float depth, std::span<const float> values) {
+    WriteDepthCell(out_, depth);
+    for (const float v : values) WriteValueCell(out_, tabMode_, separator_, v);
+    EndDataRow(out_);
+}
+
+}  // namespace bw
