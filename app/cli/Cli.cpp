@@ -1,0 +1,178 @@
+#include "Cli.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "Console.h"
+#include "CurveSelection.h"
+#include "Error.h"
+#include "FileSettings.h"
+#include "Info.h"
+#include "OpenLog.h"
+#include "Options.h"
+#include "OutputPath.h"
+#include "OutputPlan.h"
+#include "RunConversion.h"
+
+namespace bw::cli {
+namespace {
+
+struct Outcome {
+    bool converted = false;
+    std::string error;
+};
+
+void WriteStdout(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string Prefixed(const std::string& kind, const std::string& message) {
+    return std::string(kProgramName) + ": " + kind + message;
+}
+
+// Messages from the log reader and the engine name the file they are about; ours always name
+// the INPUT, so that a failure in a batch can be told apart from the others.
+std::string AboutInput(const std::string& input, const std::string& message) {
+    const std::string quoted = QuotePath(input);
+    if (message.rfind(quoted, 0) == 0) return message;
+    return quoted + ": " + message;
+}
+
+Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& console,
+                   bool showProgress) {
+    Outcome outcome;
+    if (file.refusal) {
+        outcome.error = *file.refusal;
+        return outcome;
+    }
+    try {
+        // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
+        OpenResult opened = OpenLogFile(file.input, UnitMode::Decimetre, '.');
+        const auto selected =
+            SelectCurves(opened.view.curveNames,
+                         CurveChoice{options.curveNames, options.curveIndexes}, file.input);
+        const FieldTexts fields =
+            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+        const RunRequest request = MakeRunRequest(options, fields, selected, file.output);
+
+        const int ticket = console.BeginFile(ExtractFileName(file.input));
+        ProgressFn progress;
+        if (showProgress) progress = [&](int percent) { console.SetPercent(ticket, percent); };
+        RunReport report;
+        try {
+            report = RunConversion(request, opened.log, progress);
+        } catch (...) {
+            console.EndFile(ticket);
+            throw;
+        }
+        console.EndFile(ticket);
+        for (const auto& warning : report.warnings) {
+            console.Message(Prefixed("warning: ", AboutInput(file.input, warning.message)));
+        }
+        outcome.converted = true;
+    } catch (const Error& e) {
+        outcome.error = AboutInput(file.input, e.what());
+    } catch (const std::exception& e) {
+        outcome.error = AboutInput(file.input, std::string("unexpected failure: ") + e.what());
+    }
+    return outcome;
+}
+
+int RunBatch(const CliOptions& options) {
+    const std::vector<PlannedFile> plan =
+        PlanOutputs(options.inputs, options.output, options.outputDir);
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    Console console(STDERR_FILENO, showProgress);
+
+    std::vector<Outcome> outcomes(plan.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < plan.size(); i = next++) {
+            outcomes[i] = ConvertOne(plan[i], options, console, showProgress);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
+    const std::size_t threads = std::min(wanted, plan.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+
+    // Failures are listed together at the end, in the order of the INPUTs, so that a long batch
+    // ends with everything that needs attention in one place.
+    std::size_t failed = 0;
+    for (const auto& o : outcomes) {
+        if (o.converted) continue;
+        ++failed;
+        console.Message(Prefixed("error: ", o.error));
+    }
+    if (!options.quiet) {
+        console.Message(Prefixed("", std::to_string(plan.size() - failed) + " converted, " +
+                                         std::to_string(failed) + " failed"));
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+int RunInfo(const CliOptions& options) {
+    Console console(STDERR_FILENO, false);
+    bool first = true;
+    int failed = 0;
+    for (const auto& input : options.inputs) {
+        try {
+            const OpenResult opened = OpenLogFile(input, UnitMode::Decimetre, '.');
+            std::optional<std::uint64_t> size;
+            struct stat st {};
+            if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
+            // A blank line between logs keeps each record a paragraph of its own.
+            WriteStdout((first ? "" : "\n") + DescribeLog(opened, size));
+            first = false;
+        } catch (const Error& e) {
+            std::fflush(stdout);
+            console.Message(Prefixed("error: ", AboutInput(input, e.what())));
+            ++failed;
+        }
+    }
+    std::fflush(stdout);
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args) {
+    const ParseOutcome parsed = ParseCommandLine(args);
+    switch (parsed.action) {
+        case Action::Help:
+            WriteStdout(HelpText());
+            std::fflush(stdout);
+            return kExitOk;
+        case Action::Version:
+            WriteStdout(VersionText());
+            std::fflush(stdout);
+            return kExitOk;
+        case Action::UsageError: {
+            const std::string text = UsageErrorText(parsed.error);
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            return kExitUsage;
+        }
+        case Action::Info:
+            return RunInfo(parsed.options);
+        case Action::Convert:
+            break;
+    }
+    if (parsed.options.outputDir) {
+        if (auto problem = CheckOutputDir(*parsed.options.outputDir)) {
+            const std::string text = UsageErrorText(*problem);
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            return kExitUsage;
+        }
+    }
+    return RunBatch(parsed.options);
+}
+
+}  // namespace bw::cli

@@ -1,0 +1,62 @@
+#include "CurveSelection.h"
+
+#include "Error.h"
+#include "TextCodec.h"
+
+namespace bw::cli {
+namespace {
+
+std::string ListForMessage(const std::vector<std::string>& rawNames) {
+    if (rawNames.empty()) return "the log has no curves";
+    std::string list = "the log has ";
+    for (std::size_t i = 0; i < rawNames.size(); ++i) {
+        if (i > 0) list += ", ";
+        list += "'" + DecodeForDisplay(rawNames[i]) + "'";
+    }
+    return list;
+}
+
+}  // namespace
+
+bool CurveNameMatches(const std::string& raw, const std::string& typed) {
+    return raw == typed || DecodeForDisplay(raw) == typed;
+}
+
+std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,
+                               const std::string& path) {
+    const std::size_t count = rawNames.size();
+    if (!choice.names && !choice.indexes) return std::vector<bool>(count, true);
+
+    std::vector<bool> selected(count, false);
+    if (choice.names) {
+        for (const auto& typed : *choice.names) {
+            bool found = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (CurveNameMatches(rawNames[i], typed)) {
+                    selected[i] = true;
+                    found = true;
+                }
+            }
+            if (!found) {
+                throw Error(QuotePath(path) + ": --curves: no curve is named '" + typed + "'; " +
+                            ListForMessage(rawNames));
+            }
+        }
+    }
+    if (choice.indexes) {
+        for (int index : *choice.indexes) {
+            if (index < 0 || static_cast<std::size_t>(index) >= count) {
+                throw Error(QuotePath(path) + ": --curve-indexes: index " + std::to_string(index) +
+                            " is past the last curve; " +
+                            (count == 0
+                                 ? std::string("the log has no curves")
+                                 : "the log has " + std::to_string(count) +
+                                       " curves, indexes 0 to " + std::to_string(count - 1)));
+            }
+            selected[static_cast<std::size_t>(index)] = true;
+        }
+    }
+    return selected;
+}
+
+}  // namespace bw::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bw::cli {
+
+/// The curves asked for on the command line; with neither list every curve is selected.
+struct CurveChoice {
+    std::optional<std::vector<std::string>> names;  ///< --curves
+    std::optional<std::vector<int>> indexes;        ///< --curve-indexes
+};
+
+/// True when `typed` names the curve whose raw name is `raw`: the same bytes, or the same text
+/// once the raw name is decoded for display (so UTF-8 typed in a terminal finds a GB2312 name,
+/// and a name shown with \xNN escapes can be typed as shown).
+bool CurveNameMatches(const std::string& raw, const std::string& typed);
+
+/// The check mark of every curve of a log whose names are `rawNames` (slot order). Throws
+/// bw::Error, naming `path`, for a name the log does not have or an index past its curves.
+std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,
+                               const std::string& path);
+
+}  // namespace bw::cli

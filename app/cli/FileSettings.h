@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OpenLog.h"
+#include "Options.h"
+#include "RunConversion.h"
+
+namespace bw::cli {
+
+/// The texts of Edit3, Edit4 and Edit5 and the unit mode for one log: what Open proposed
+/// (`view`), then the mode the user forced (running that mode's handler as the window does when
+/// the mode changes), then the texts the user typed.
+struct FieldTexts {
+    std::string edit3;
+    std::string edit4;
+    std::string edit5;
+    UnitMode mode = UnitMode::Decimetre;
+    bool operator==(const FieldTexts&) const = default;
+};
+
+/// Works out the field texts for a log with interval `sampleInterval` that Open showed as `view`.
+FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view, float sampleInterval);
+
+/// The request for one log: its field texts, the layout options, the check marks `selected`,
+/// the count (--count, or the number of marks as Confirm counts them) and `outputPath`.
+RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
+                          const std::vector<bool>& selected, const std::string& outputPath);
+
+}  // namespace bw::cli

@@ -1,0 +1,327 @@
+#include "Options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "ConversionSettings.h"
+#include "Error.h"
+
+namespace bw::cli {
+namespace {
+
+// Long-only options get values above the range of characters.
+enum : int {
+    kStart = 256,
+    kEnd,
+    kStep,
+    kMetric,
+    kDecimetre,
+    kTab,
+    kConcise,
+    kCurves,
+    kCurveIndexes,
+    kCount,
+    kInfo,
+    kVersion,
+};
+
+const option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, 'd'},
+    {"start", required_argument, nullptr, kStart},
+    {"end", required_argument, nullptr, kEnd},
+    {"step", required_argument, nullptr, kStep},
+    {"metric", no_argument, nullptr, kMetric},
+    {"decimetre", no_argument, nullptr, kDecimetre},
+    {"tab", no_argument, nullptr, kTab},
+    {"concise", no_argument, nullptr, kConcise},
+    {"curves", required_argument, nullptr, kCurves},
+    {"curve-indexes", required_argument, nullptr, kCurveIndexes},
+    {"count", required_argument, nullptr, kCount},
+    {"info", no_argument, nullptr, kInfo},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A leading ':' makes getopt report a missing value apart from an unknown option.
+constexpr const char* kShortOptions = ":o:d:j:qh";
+
+// The option as users know it, for messages: "-o/--output", "--start".
+std::string OptionName(int val) {
+    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (o->val != val) continue;
+        std::string name = "--" + std::string(o->name);
+        if (val < 256) name = std::string("-") + static_cast<char>(val) + "/" + name;
+        return name;
+    }
+    return "?";
+}
+
+// The window reads these texts only at Execute; reading them here as well turns a typing error
+// into one usage error instead of the same failure for every INPUT.
+std::optional<std::string> CheckSettingText(const std::string& text) {
+    try {
+        (void)TextToFloat(text, '.');
+        return std::nullopt;
+    } catch (const Error& e) {
+        return std::string(e.what());
+    }
+}
+
+// Strict decimal integer: optional '-', digits, nothing else.
+template <typename T>
+std::optional<T> ParseInteger(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    T value{};
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), last, value);
+    if (ec != std::errc() || ptr != last) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view list) {
+    std::vector<std::string_view> items;
+    if (list.empty()) return items;
+    for (;;) {
+        const auto comma = list.find(',');
+        items.push_back(list.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return items;
+}
+
+// What getopt refused, in words: an unknown or ambiguous option, or a value where none belongs.
+std::string DescribeBadOption(const std::string& word, int shortOption) {
+    if (shortOption > 0 && shortOption < 256 && word.rfind("--", 0) != 0) {
+        return std::string("unknown option '-") + static_cast<char>(shortOption) + "'";
+    }
+    const std::string_view body = std::string_view(word).substr(word.rfind("--", 0) == 0 ? 2 : 0);
+    const auto eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    std::vector<const option*> matches;
+    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+        const std::string_view full = o->name;
+        if (full == name) {
+            matches.assign(1, o);
+            break;
+        }
+        if (!name.empty() && full.rfind(name, 0) == 0) matches.push_back(o);
+    }
+    if (matches.size() == 1 && eq != std::string_view::npos && matches[0]->has_arg == no_argument) {
+        return "option '--" + std::string(matches[0]->name) + "' takes no value";
+    }
+    if (matches.size() > 1) {
+        std::string names;
+        for (const option* o : matches)
+            names += (names.empty() ? "--" : ", --") + std::string(o->name);
+        return "option '" + word + "' is ambiguous; it could be " + names;
+    }
+    return "unknown option '" + word + "'";
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    ParseOutcome outcome;
+    CliOptions& o = outcome.options;
+    auto fail = [&](std::string message) {
+        outcome.action = Action::UsageError;
+        outcome.error = std::move(message);
+        return outcome;
+    };
+
+    // getopt_long permutes its argv and keeps global state; give it a private copy and make it
+    // start afresh (optind 0 resets GNU getopt completely), so the parser can run many times.
+    std::vector<std::string> storage = args;
+    if (storage.empty()) storage.emplace_back(kProgramName);
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+    optind = 0;
+    opterr = 0;
+
+    bool metric = false;
+    bool decimetre = false;
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (c == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (c) {
+            case 'o':
+                if (value.empty()) return fail("-o/--output needs a file name");
+                o.output = value;
+                break;
+            case 'd':
+                if (value.empty()) return fail("-d/--output-dir needs a folder");
+                o.outputDir = value;
+                break;
+            case kStart:
+            case kEnd:
+            case kStep: {
+                if (auto problem = CheckSettingText(value)) {
+                    return fail(OptionName(c) + ": " + *problem);
+                }
+                (c == kStart ? o.start : c == kEnd ? o.end : o.step) = value;
+                break;
+            }
+            case kMetric:
+                metric = true;
+                o.mode = UnitMode::Metric;
+                break;
+            case kDecimetre:
+                decimetre = true;
+                o.mode = UnitMode::Decimetre;
+                break;
+            case kTab:
+                o.tab = true;
+                break;
+            case kConcise:
+                o.concise = true;
+                break;
+            case kCurves: {
+                auto& names = o.curveNames ? *o.curveNames : o.curveNames.emplace();
+                for (auto item : SplitCommas(value)) names.emplace_back(item);
+                break;
+            }
+            case kCurveIndexes: {
+                auto& indexes = o.curveIndexes ? *o.curveIndexes : o.curveIndexes.emplace();
+                for (auto item : SplitCommas(value)) {
+                    const auto index = ParseInteger<int>(item);
+                    if (!index || *index < 0) {
+                        return fail("--curve-indexes: '" + std::string(item) +
+                                    "' is not a curve index; need a whole number from 0 up");
+                    }
+                    indexes.push_back(*index);
+                }
+                break;
+            }
+            case kCount: {
+                const auto count = ParseInteger<std::int16_t>(value);
+                if (!count) {
+                    return fail("--count: '" + value + "' is not a whole number from " +
+                                std::to_string(std::numeric_limits<std::int16_t>::min()) + " to " +
+                                std::to_string(std::numeric_limits<std::int16_t>::max()));
+                }
+                o.count = *count;
+                break;
+            }
+            case kInfo:
+                o.info = true;
+                break;
+            case 'j': {
+                const auto jobs = ParseInteger<int>(value);
+                if (!jobs || *jobs < 1) {
+                    return fail("-j/--jobs: '" + value +
+                                "' is not a number of jobs; need 1 or more");
+                }
+                o.jobs = *jobs;
+                break;
+            }
+            case 'q':
+                o.quiet = true;
+                break;
+            case 'h':
+                outcome.action = Action::Help;
+                return outcome;
+            case kVersion:
+                outcome.action = Action::Version;
+                return outcome;
+            case ':':
+                return fail("option '" + std::string(argv[static_cast<std::size_t>(optind - 1)]) +
+                            "' needs a value");
+            default:
+                return fail(DescribeBadOption(argv[static_cast<std::size_t>(optind - 1)], optopt));
+        }
+    }
+    for (int i = optind; i < argc; ++i) o.inputs.push_back(argv[static_cast<std::size_t>(i)]);
+
+    if (metric && decimetre) return fail("--metric and --decimetre cannot be used together");
+    if (o.output && o.outputDir) {
+        return fail("-o/--output and -d/--output-dir cannot be used together");
+    }
+    if (o.inputs.empty()) return fail("no INPUT given");
+    for (const auto& input : o.inputs) {
+        if (input.empty()) return fail("an INPUT is an empty text; need a file name");
+    }
+    if (o.output && o.inputs.size() > 1 && !o.info) {
+        return fail("-o/--output names one table, but " + std::to_string(o.inputs.size()) +
+                    " INPUTs are given; use -d/--output-dir for several");
+    }
+    outcome.action = o.info ? Action::Info : Action::Convert;
+    return outcome;
+}
+
+std::string HelpText() {
+    return R"(Usage: borewise-convert [OPTIONS] INPUT...
+Converts well logs into text tables, byte for byte as the Borewise window writes them.
+The defaults are the window's: the depth window, interval and unit mode that Open proposes
+for each log, and every curve.
+
+Output:
+  -o, --output FILE        the table to write (one INPUT only); default: INPUT with its
+                           extension changed to .txt, in the INPUT's folder
+  -d, --output-dir DIR     write each table into DIR (which must exist), named as above
+Settings (passed on as typed, as if typed into the window):
+      --start DEPTH        window start (default: the log's start depth, as Open proposes)
+      --end DEPTH          window end (default: the log's end depth, as Open proposes)
+      --step STEP          output interval (default: 0.125 in metric mode, otherwise what
+                           Open proposes: the log's interval)
+      --metric             metric mode; a log with interval 1 is taken as decimetres and
+                           its depths are written in metres
+      --decimetre          decimetre mode: depths are written as they are in the log
+                           (default: the mode Open selects: metric for an interval below 1,
+                           decimetre otherwise; below 1 both modes write the same table)
+      --tab                TAB mode: curve columns introduced by a TAB, 10 characters wide
+      --concise            concise mode: no descriptive block
+      --curves LIST        comma-separated curve names; a name selects every curve that has
+                           it; names may be typed in UTF-8 or as --info shows them; a name the
+                           log does not have fails that log (default: all curves)
+      --curve-indexes LIST comma-separated 0-based curve indexes; an empty LIST selects no
+                           curve; an index the log does not have fails that log
+                           (--curves and --curve-indexes together select both sets)
+      --count N            the curve count printed in the header, -32768 to 32767
+                           (default: the number of selected curves)
+Other:
+      --info               print each INPUT's header (key: value lines, then its curves)
+                           and convert nothing
+  -j, --jobs N             convert N files at once (default: the number of cores)
+  -q, --quiet              no progress bar and no summary; errors and warnings still show
+  -h, --help               this text
+      --version            the version
+
+Every INPUT is tried; a file that fails does not stop the others. Two INPUTs whose tables
+would have the same name, and a table that would overwrite an INPUT, are refused before
+anything is written. Tables are written to a temporary file and renamed into place only
+when complete. Warnings (such as a log that ends early) and, at the end, each failure
+with its reason and the count of converted and failed files go to standard error.
+
+Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
+2 for a usage error (nothing converted).
+
+Examples:
+  borewise-convert well1.LOG                  writes well1.txt beside it
+  borewise-convert -o out/w1.txt well1.LOG
+  borewise-convert -d tables --tab logs/*.ZH
+  borewise-convert --start 1200 --end 1350 --step 0.5 --curves GR,RT well1.LOG
+  borewise-convert --info well1.LOG
+)";
+}
+
+std::string VersionText() {
+    return std::string(kProgramName) + " " + BOREWISE_VERSION + "\n";
+}
+
+std::string UsageErrorText(const std::string& error) {
+    return std::string(kProgramName) + ": " + error + "\nTry '" + kProgramName +
+           " --help' for more information.\n";
+}
+
+}  // namespace bw::cli

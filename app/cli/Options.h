@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OpenLog.h"
+
+namespace bw::cli {
+
+/// The program's name as it introduces every message.
+inline constexpr const char* kProgramName = "borewise-convert";
+
+/// Everything the command line asked for. Unset optionals mean "as the window proposes".
+struct CliOptions {
+    std::optional<std::string> output;                   ///< -o: the one table to write
+    std::optional<std::string> outputDir;                ///< -d: the folder for every table
+    std::optional<std::string> start;                    ///< --start, passed on as typed
+    std::optional<std::string> end;                      ///< --end, passed on as typed
+    std::optional<std::string> step;                     ///< --step, passed on as typed
+    std::optional<UnitMode> mode;                        ///< --metric or --decimetre
+    bool tab = false;                                    ///< --tab
+    bool concise = false;                                ///< --concise
+    std::optional<std::vector<std::string>> curveNames;  ///< --curves, all lists joined
+    std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
+    std::optional<std::int16_t> count;                   ///< --count
+    bool info = false;                                   ///< --info
+    int jobs = 0;                                        ///< -j; 0 means one per core
+    bool quiet = false;                                  ///< -q
+    std::vector<std::string> inputs;                     ///< the INPUT operands, in order
+
+    bool operator==(const CliOptions&) const = default;
+};
+
+/// What the command line asks the program to do.
+enum class Action { Convert, Info, Help, Version, UsageError };
+
+/// The parsed command line, or the reason it was refused.
+struct ParseOutcome {
+    Action action = Action::UsageError;
+    CliOptions options;
+    std::string error;  ///< for UsageError: what was wrong, without the program name
+};
+
+/// Parses `args` (args[0] is the program name) with getopt_long. Checks the syntax of every
+/// value and how the options combine; it touches no file.
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args);
+
+/// The --help text.
+std::string HelpText();
+
+/// The --version text.
+std::string VersionText();
+
+/// The two lines printed for a usage error.
+std::string UsageErrorText(const std::string& error);
+
+}  // namespace bw::cli
