@@ -44,7 +44,7 @@ class FdSink final : public ByteSink {
 class OutputBuffer {
   public:
     /// Most bytes one Reserve may ask for.
-    static constexpr std::size_t kMaxReserve = 4096;
+    static constexpr std::size_t kMaxReserve = 8192;
 
     /// Buffers `capacity` bytes (at least 2 * kMaxReserve) in front of `sink`.
     explicit OutputBuffer(ByteSink& sink, std::size_t capacity = std::size_t{1} << 20);

@@ -47,6 +47,24 @@ void AppendInteger(OutputBuffer& out, int value) {
     out.Commit(std::to_chars(p, p + 16, value).ptr);
 }
 
+constexpr std::size_t kMaxDepthCell = kMaxFixed3Chars;
+constexpr std::size_t kMaxValueCell = kMaxFixed3Chars + 1;
+
+inline char* DepthCell(char* p, float depth) {
+    return FormatFixed3(p, depth, 13);
+}
+
+inline char* ValueCell(char* p, bool tabMode, char separator, float value) {
+    if (!tabMode) return FormatFixed3(p, value, 13);
+    *p = separator;
+    return FormatFixed3(p + 1, value, 10);
+}
+
+inline char* RowEnd(char* p) {
+    std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+    return p + kLineEnd.size();
+}
+
 bool IsSelected(const ConversionSettings& settings, std::size_t index) {
     return index < settings.Selected.size() && settings.Selected[index];
 }
@@ -116,30 +134,30 @@ void WriteHeaderBlock(OutputBuffer& out, const ConversionSettings& settings,
 }
 
 void WriteDepthCell(OutputBuffer& out, float depth) {
-    char* p = out.Reserve(kMaxFixed3Chars);
-    out.Commit(FormatFixed3(p, depth, 13));
+    out.Commit(DepthCell(out.Reserve(kMaxDepthCell), depth));
 }
 
 void WriteValueCell(OutputBuffer& out, bool tabMode, char separator, float value) {
-    char* p = out.Reserve(kMaxFixed3Chars + 1);
-    if (tabMode) {
-        *p++ = separator;
-        out.Commit(FormatFixed3(p, value, 10));
-    } else {
-        out.Commit(FormatFixed3(p, value, 13));
-    }
+    out.Commit(ValueCell(out.Reserve(kMaxValueCell), tabMode, separator, value));
 }
 
 void EndDataRow(OutputBuffer& out) {
-    char* p = out.Reserve(kLineEnd.size());
-    std::memcpy(p, kLineEnd.data(), kLineEnd.size());
-    out.Commit(p + kLineEnd.size());
+    out.Commit(RowEnd(out.Reserve(kLineEnd.size())));
 }
 
 void TableWriter::Row(float depth, std::span<const float> values) {
-    WriteDepthCell(out_, depth);
-    for (const float v : values) WriteValueCell(out_, tabMode_, separator_, v);
-    EndDataRow(out_);
+    // The same cells as the three operations above, with one reservation for the whole row
+    // instead of one per cell: rows of 64 curves are the bulk of every large table.
+    const std::size_t room = kMaxDepthCell + values.size() * kMaxValueCell + kLineEnd.size();
+    if (room > OutputBuffer::kMaxReserve) {
+        WriteDepthCell(out_, depth);
+        for (const float v : values) WriteValueCell(out_, tabMode_, separator_, v);
+        EndDataRow(out_);
+        return;
+    }
+    char* p = DepthCell(out_.Reserve(room), depth);
+    for (const float v : values) p = ValueCell(p, tabMode_, separator_, v);
+    out_.Commit(RowEnd(p));
 }
 
 }  // namespace bw

@@ -1,0 +1,222 @@
+// Measures the conversion engine on a generated 64-curve log of about 210 MB, for the copy path
+// (the log's interval equals the output interval) and the interpolation path, beside a plain
+// conversion that reads one frame per read() call and writes one fprintf() per cell. Prints the
+// output rate in MB/s (10^6 bytes per second) of each and checks that all write the same bytes.
+//
+//   convert_bench [frames] [folder] [engine]
+//
+// Defaults: 820000 frames, the system's temporary folder. With "engine", the baseline is left
+// out (for profiling the engine alone).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LogBuilder.h"
+#include "RunConversion.h"
+
+namespace {
+
+constexpr int kCurves = 64;
+constexpr float kStartDepth = 1000.0f;
+constexpr float kInterval = 0.125f;
+
+using Clock = std::chrono::steady_clock;
+
+// A log whose curves wander smoothly through values of the size real curves have.
+void GenerateLog(const std::string& path, long frames) {
+    bw::test::LogSpec spec;
+    spec.textA = "BENCH RUN";
+    spec.textB = "GENERATED WELL";
+    spec.curveCount = kCurves;
+    for (int i = 0; i < kCurves; ++i) spec.names.push_back("C" + std::to_string(i));
+    spec.startDepth = kStartDepth;
+    spec.sampleInterval = kInterval;
+    spec.endDepth = kStartDepth + static_cast<float>(frames - 1) * kInterval;
+    const auto header = bw::test::EncodeHeader(spec);
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot create " + path);
+    std::fwrite(header.data(), 1, header.size(), f);
+    std::mt19937 random(12345);
+    std::normal_distribution<float> step(0.0f, 0.5f);
+    std::vector<float> level(kCurves);
+    for (int i = 0; i < kCurves; ++i)
+        level[static_cast<std::size_t>(i)] = 10.0f * static_cast<float>(i + 1);
+    std::vector<float> block;
+    block.reserve(4096 * kCurves);
+    for (long k = 0; k < frames; ++k) {
+        for (float& v : level) {
+            v += step(random);
+            block.push_back(v);
+        }
+        if (block.size() == block.capacity() || k + 1 == frames) {
+            std::fwrite(block.data(), sizeof(float), block.size(), f);
+            block.clear();
+        }
+    }
+    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+bw::RunRequest Request(const std::string& out, const char* step) {
+    bw::RunRequest r;
+    r.outputPath = out;
+    r.startText = "1000.0625";  // between two frames, so interpolated values are real blends
+    r.endText = "1e9";
+    r.stepText = step;
+    r.mode = bw::UnitMode::Decimetre;
+    r.selected.assign(kCurves, true);
+    r.selectedCount = kCurves;
+    return r;
+}
+
+// The plain way: one read() per frame, one fprintf() per cell, the same arithmetic.
+std::uint64_t Baseline(const std::string& logPath, const std::string& out, float outStep) {
+    const int fd = ::open(logPath.c_str(), O_RDONLY);
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (fd < 0 || f == nullptr) throw std::runtime_error("baseline: cannot open files");
+    unsigned char header[512];
+    if (::read(fd, header, 512) != 512) throw std::runtime_error("baseline: short header");
+    float endDepth;
+    std::memcpy(&endDepth, header + 428, 4);
+    const bw::RunRequest r = Request(out, "0");
+    const float windowStart = std::strtof(r.startText.c_str(), nullptr);
+    std::fprintf(f, "GENERATED WELL\r\nBENCH RUN\r\n");  // the header block is not timed apart
+    float current[kCurves] = {}, previous[kCurves] = {};
+    float frameDepth = kStartDepth, next = windowStart;
+    bool first = true;
+    const long double si = kInterval;
+    while (frameDepth <= endDepth) {
+        if (::read(fd, current, sizeof current) != static_cast<ssize_t>(sizeof current)) break;
+        const long double x = next, d = frameDepth;
+        if (x <= d && x >= d - si) {
+            std::fprintf(f, "%13.3f", static_cast<double>(next));
+            for (int i = 0; i < kCurves; ++i) {
+                float v = current[i];
+                if (outStep != kInterval && !first) {
+                    const long double p = previous[i];
+                    v = static_cast<float>(p + ((current[i] - p) / si) * ((x + si) - d));
+                }
+                std::fprintf(f, "%13.3f", static_cast<double>(v));
+            }
+            std::fprintf(f, "\r\n");
+            next = static_cast<float>(static_cast<long double>(outStep) + next);
+        }
+        std::memcpy(previous, current, sizeof current);
+        first = false;
+        frameDepth = static_cast<float>(si + frameDepth);
+    }
+    ::close(fd);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return static_cast<std::uint64_t>(size);
+}
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void Print(const char* what, std::uint64_t bytes, double seconds) {
+    std::printf("%-46s %9.1f MB in %6.2f s  %8.1f MB/s\n", what, static_cast<double>(bytes) / 1e6,
+                seconds, static_cast<double>(bytes) / 1e6 / seconds);
+    std::fflush(stdout);
+}
+
+// Counts what the engine writes and drops it, to show the engine without the file system.
+class DiscardSink final : public bw::ByteSink {
+  public:
+    void Write(const char*, std::size_t) override {}
+};
+
+// Compares the data rows of two tables (the baseline writes no header block).
+bool SameRows(const std::string& a, const std::string& b) {
+    auto rows = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string text;
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+        const auto heading = text.find("     DEPTH ");
+        if (heading != std::string::npos)
+            text.erase(0, text.find('\n', heading) + 1);
+        else
+            text.erase(0, text.find('\n', text.find('\n') + 1) + 1);
+        return text;
+    };
+    return rows(a) == rows(b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long frames = argc > 1 ? std::atol(argv[1]) : 820000;
+    const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
+    const bool engineOnly = argc > 3 && std::strcmp(argv[3], "engine") == 0;
+    std::string dir = folder + "/borewise-bench-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    int status = 0;
+    try {
+        const std::string log = dir + "/bench.LOG";
+        auto t = Clock::now();
+        GenerateLog(log, frames);
+        std::printf("log: %ld frames of %d curves, %.1f MB, generated in %.1f s\n", frames, kCurves,
+                    static_cast<double>(std::filesystem::file_size(log)) / 1e6, Seconds(t));
+
+        struct Path {
+            const char* name;
+            const char* stepText;
+            float step;
+        };
+        for (const Path& p :
+             {Path{"copy", "0.125", 0.125f}, Path{"interpolation", "0.15", 0.15f}}) {
+            std::printf("\n%s path (OutStep %s, log interval 0.125):\n", p.name, p.stepText);
+            const std::string engineOut = dir + "/engine.txt";
+            const std::string baseOut = dir + "/baseline.txt";
+
+            auto opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+            t = Clock::now();
+            const bw::RunReport report =
+                bw::RunConversion(Request(engineOut, p.stepText), opened.log);
+            Print("engine, RunConversion into a file", report.bytes, Seconds(t));
+
+            opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+            DiscardSink discard;
+            t = Clock::now();
+            const bw::RunReport inMemory =
+                bw::ConvertToSink(Request("", p.stepText), opened.log, discard);
+            Print("engine, formatting only (output dropped)", inMemory.bytes, Seconds(t));
+
+            if (engineOnly) {
+                std::filesystem::remove(engineOut);
+                continue;
+            }
+            t = Clock::now();
+            const std::uint64_t baseBytes = Baseline(log, baseOut, p.step);
+            Print("baseline, read() per frame + fprintf per cell", baseBytes, Seconds(t));
+
+            const bool same = SameRows(engineOut, baseOut);
+            std::printf("data rows identical: %s\n", same ? "yes" : "NO");
+            if (!same) status = 1;
+            std::filesystem::remove(engineOut);
+            std::filesystem::remove(baseOut);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convert_bench: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return status;
+}
