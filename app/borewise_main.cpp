@@ -1,0 +1,32 @@
+// The window program: creates the one window and handles its events until it is closed.
+#include <QApplication>
+#include <clocale>
+#include <exception>
+
+#include "Appearance.h"
+#include "Dialogs.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    // The program reads no command line: Qt sees the program's name and nothing else.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication application(qtArgc, argv);
+    // Qt has switched the C library to the user's locale; numbers are never formatted through
+    // it, and keeping it at "C" makes sure nothing parses or prints them the user's way by
+    // accident.
+    std::setlocale(LC_NUMERIC, "C");
+    bw::ui::UseClassicStyle();
+    try {
+        TForm1 Form1;
+        Form1.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        bw::ui::QtDialogs().ShowError(nullptr, bw::ui::MessageCaption(),
+                                      bw::ui::ErrorBoxText(QString::fromUtf8(error.what())));
+    } catch (...) {
+        bw::ui::QtDialogs().ShowError(
+            nullptr, bw::ui::MessageCaption(),
+            bw::ui::ErrorBoxText(QStringLiteral("unexpected failure of unknown kind")));
+    }
+    return 0;
+}
