@@ -98,6 +98,7 @@ void ExpectReset(const TForm1& f) {
     }
     for (const QLabel* l : {f.Label2, f.Label3, f.Label9}) {
         QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
+        QCOMPARE(l->size(), QSize(3, 13));  // sized to the empty caption again
     }
     QCOMPARE(f.ProgressBar1->value(), 0);
     QVERIFY(f.RadioButton2->isEnabled());
@@ -199,7 +200,9 @@ class CommandTest : public QObject {
         QCOMPARE(f.SelectedCount(), std::int16_t{1});
         QVERIFY(f.Button5->isEnabled());
         QCOMPARE(Items(f.CheckListBox1), QStringList{"C"});
-        // The dialog starts from the last confirmed name.
+        // The dialog starts empty on its first showing, then from the last confirmed name.
+        QVERIFY(w.dialogs->opened.front().dialog.FileName.isEmpty());
+        QCOMPARE(w.dialogs->opened.front().dialog.FilterIndex, 0);
         QCOMPARE(w.dialogs->opened.back().dialog.FileName, Q(dir.file("a.LOG")));
     }
 
