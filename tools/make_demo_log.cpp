@@ -112,7 +112,13 @@ int main(int argc, char** argv) {
             default:
                 return Usage("unknown option '" + word + "'");
         }
-        if (!ok) return Usage("option '" + word + "': '" + value + "' is not a valid number");
+        if (!ok) {
+            std::string name;
+            for (const option* o = longOptions; o->name != nullptr; ++o) {
+                if (o->val == c) name = std::string("--") + o->name;
+            }
+            return Usage("option '" + name + "': '" + value + "' is not a valid number");
+        }
     }
     if (optind < argc) return Usage(std::string("unexpected argument '") + argv[optind] + "'");
     try {

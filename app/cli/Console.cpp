@@ -63,7 +63,8 @@ std::string RenderProgressLine(int percent, std::string_view name, int othersRun
     return line;
 }
 
-Console::Console(int fd, bool showProgress) : fd_(fd), showProgress_(showProgress) {
+Console::Console(int fd, bool showProgress, std::chrono::milliseconds delay)
+    : fd_(fd), showProgress_(showProgress), delay_(delay) {
     if (showProgress_) ticker_ = std::thread([this] { Tick(); });
 }
 
@@ -118,7 +119,7 @@ void Console::DrawLocked() {
     const auto now = std::chrono::steady_clock::now();
     const Running* shown = nullptr;
     for (const auto& [ticket, file] : running_) {
-        if (now - file.start >= kProgressDelay && (!shown || file.start < shown->start)) {
+        if (now - file.start >= delay_ && (!shown || file.start < shown->start)) {
             shown = &file;
         }
     }

@@ -17,8 +17,9 @@ class Console {
     /// A file shorter than this never shows a bar: quick files would only make it flicker.
     static constexpr std::chrono::milliseconds kProgressDelay{500};
 
-    /// Writes to file descriptor `fd`; draws the bar only when `showProgress`.
-    Console(int fd, bool showProgress);
+    /// Writes to file descriptor `fd`; draws the bar only when `showProgress`, for files that
+    /// have been converting for `delay`.
+    Console(int fd, bool showProgress, std::chrono::milliseconds delay = kProgressDelay);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -45,6 +46,7 @@ class Console {
 
     int fd_;
     bool showProgress_;
+    std::chrono::milliseconds delay_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;

@@ -98,31 +98,38 @@ std::vector<std::string_view> SplitCommas(std::string_view list) {
 }
 
 // What getopt refused, in words: an unknown or ambiguous option, or a value where none belongs.
+// `word` is the argument getopt last finished with; `shortOption` is getopt's optopt.
 std::string DescribeBadOption(const std::string& word, int shortOption) {
-    if (shortOption > 0 && shortOption < 256 && word.rfind("--", 0) != 0) {
-        return std::string("unknown option '-") + static_cast<char>(shortOption) + "'";
-    }
-    const std::string_view body = std::string_view(word).substr(word.rfind("--", 0) == 0 ? 2 : 0);
-    const auto eq = body.find('=');
-    const std::string_view name = body.substr(0, eq);
-    std::vector<const option*> matches;
-    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-        const std::string_view full = o->name;
-        if (full == name) {
-            matches.assign(1, o);
-            break;
+    const bool isShort = shortOption > 0 && shortOption < 256;
+    if (word.rfind("--", 0) == 0) {
+        const std::string_view body = std::string_view(word).substr(2);
+        const auto eq = body.find('=');
+        const std::string_view name = body.substr(0, eq);
+        std::vector<const option*> matches;
+        for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+            const std::string_view full = o->name;
+            if (full == name) {
+                matches.assign(1, o);
+                break;
+            }
+            if (!name.empty() && full.rfind(name, 0) == 0) matches.push_back(o);
         }
-        if (!name.empty() && full.rfind(name, 0) == 0) matches.push_back(o);
+        // A short option refused inside a group ("-qx") leaves an earlier word here; only a
+        // long option with the same code is the one refused.
+        const bool sameOption = matches.size() == 1 && (!isShort || matches[0]->val == shortOption);
+        if (sameOption && eq != std::string_view::npos && matches[0]->has_arg == no_argument) {
+            return "option '--" + std::string(matches[0]->name) + "' takes no value";
+        }
+        if (matches.size() > 1 && !isShort) {
+            std::string names;
+            for (const option* o : matches) {
+                names += (names.empty() ? "--" : ", --") + std::string(o->name);
+            }
+            return "option '" + word + "' is ambiguous; it could be " + names;
+        }
+        if (!isShort) return "unknown option '" + word + "'";
     }
-    if (matches.size() == 1 && eq != std::string_view::npos && matches[0]->has_arg == no_argument) {
-        return "option '--" + std::string(matches[0]->name) + "' takes no value";
-    }
-    if (matches.size() > 1) {
-        std::string names;
-        for (const option* o : matches)
-            names += (names.empty() ? "--" : ", --") + std::string(o->name);
-        return "option '" + word + "' is ambiguous; it could be " + names;
-    }
+    if (isShort) return std::string("unknown option '-") + static_cast<char>(shortOption) + "'";
     return "unknown option '" + word + "'";
 }
 
@@ -234,9 +241,14 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kVersion:
                 outcome.action = Action::Version;
                 return outcome;
-            case ':':
-                return fail("option '" + std::string(argv[static_cast<std::size_t>(optind - 1)]) +
-                            "' needs a value");
+            case ':': {
+                // The word may hold grouped short options ("-qo"); name just the one missing it.
+                const std::string word = argv[static_cast<std::size_t>(optind - 1)];
+                const std::string name = word.rfind("--", 0) == 0
+                                             ? word.substr(0, word.find('='))
+                                             : std::string("-") + static_cast<char>(optopt);
+                return fail("option '" + name + "' needs a value");
+            }
             default:
                 return fail(DescribeBadOption(argv[static_cast<std::size_t>(optind - 1)], optopt));
         }
