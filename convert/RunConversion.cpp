@@ -4,7 +4,7 @@
 
 #include "FloatEnvironment.h"
 #include "OutputFile.h"
-#include "TableWriter.h"
+#include "OutputPath.h"
 
 namespace bw {
 namespace {
@@ -35,14 +35,23 @@ RunReport ClosingLogAfterFrames(OpenedLog& log, Body&& body) {
     }
 }
 
-// Writes the whole table; the caller has checked the log and read the settings.
+// Writes the whole table in the requested format; the caller has checked the log and read the
+// settings. A LAS writer keeps its rows in `spoolDir` (empty: the system's temporary folder).
 RunReport WriteTable(const RunRequest& request, const ConversionSettings& settings, OpenedLog& log,
-                     ByteSink& sink, const ProgressFn& progress) {
+                     ByteSink& sink, const ProgressFn& progress, const std::string& spoolDir) {
     OutputBuffer out(sink);
-    WriteTitleLines(out, log.header.TextB, log.header.TextA);
-    WriteHeaderBlock(out, settings, request.selectedCount, CurveNames(log.header));
-    TableWriter table(out, settings);
-    const PassResult pass = ResampleFrames(settings, log, table, progress);
+    OutputContext context{.logPath = log.path,
+                          .textA = log.header.TextA,
+                          .textB = log.header.TextB,
+                          .names = CurveNames(log.header),
+                          .selectedCount = request.selectedCount,
+                          .csvByteOrderMark = request.csvByteOrderMark,
+                          .lasDate = request.lasDate,
+                          .spoolDir = spoolDir};
+    const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
+    writer->Begin();
+    const PassResult pass = ResampleFrames(settings, log, writer->Rows(), progress);
+    writer->Finish(pass);
     out.Flush();
 
     RunReport report;
@@ -67,6 +76,7 @@ ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& lo
     settings.TabMode = request.tabMode;
     settings.ConciseMode = request.conciseMode;
     settings.Selected = request.selected;
+    CheckOutputFormat(request.format, settings, h, log.path);
     return settings;
 }
 
@@ -78,7 +88,14 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
     OutputFile file(request.outputPath, log.fileId);
     return ClosingLogAfterFrames(log, [&] {
         FdSink sink(file.Fd(), request.outputPath);
-        RunReport report = WriteTable(request, settings, log, sink, progress);
+        // Beside the output, whose disk must hold the result anyway; a device or pipe has no
+        // such folder.
+        std::string spoolDir;
+        if (!file.Direct()) {
+            spoolDir = ExtractFilePath(request.outputPath);
+            if (spoolDir.empty()) spoolDir = ".";
+        }
+        RunReport report = WriteTable(request, settings, log, sink, progress, spoolDir);
         file.Commit();
         return report;
     });
@@ -90,7 +107,7 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
     RequireOpenLog(log);
     const ConversionSettings settings = SettingsForRun(request, log);
     return ClosingLogAfterFrames(
-        log, [&] { return WriteTable(request, settings, log, sink, progress); });
+        log, [&] { return WriteTable(request, settings, log, sink, progress, ""); });
 }
 
 MemoryTable ConvertToMemory(const RunRequest& request, OpenedLog& log, const ProgressFn& progress) {

@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "OpenLog.h"
 #include "OutputBuffer.h"
+#include "OutputFormat.h"
 #include "Resampler.h"
 
 namespace bw {
@@ -24,6 +25,9 @@ struct RunRequest {
     std::vector<bool> selected;      ///< check mark per curve index; missing entries are clear
     std::int16_t selectedCount = 0;  ///< the count of the last Confirm, printed in the header
     char decimalSeparator = '.';     ///< accepted in the three texts besides the full stop
+    OutputFormat format = OutputFormat::Table;  ///< the kind of file to write
+    bool csvByteOrderMark = true;               ///< CSV: start with the UTF-8 byte order mark
+    std::string lasDate;  ///< LAS: the DATE entry; empty for today's local date
 };
 
 /// What a completed run reports.
@@ -58,7 +62,8 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
                         const ProgressFn& progress = {});
 
 /// The settings `request` gives for the header of `log`: its texts read and checked, its
-/// options and marks taken over. Throws bw::Error for a bad text or a header the run cannot use.
+/// options and marks taken over. Throws bw::Error for a bad text, a header the run cannot use or
+/// settings the requested format cannot hold.
 ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log);
 
 }  // namespace bw

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "Console.h"
@@ -22,6 +24,9 @@
 namespace bw::cli {
 namespace {
 
+// More threads than this only add memory and contention, whatever -j asks for.
+constexpr std::size_t kMaxThreads = 256;
+
 struct Outcome {
     bool converted = false;
     std::string error;
@@ -29,6 +34,17 @@ struct Outcome {
 
 void WriteStdout(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Output that did not reach its reader (a full disk, a closed pipe) must not end in success.
+bool FinishStdout() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    const int err = errno;
+    const std::string text = std::string(kProgramName) +
+                             ": error: cannot write to standard output: " + SystemReason(err) +
+                             "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return false;
 }
 
 std::string Prefixed(const std::string& kind, const std::string& message) {
@@ -84,8 +100,8 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
 }
 
 int RunBatch(const CliOptions& options) {
-    const std::vector<PlannedFile> plan =
-        PlanOutputs(options.inputs, options.output, options.outputDir);
+    const std::vector<PlannedFile> plan = PlanOutputs(
+        options.inputs, options.output, options.outputDir, DefaultExtension(options.format));
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     Console console(STDERR_FILENO, showProgress);
 
@@ -98,9 +114,15 @@ int RunBatch(const CliOptions& options) {
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
-    const std::size_t threads = std::min(wanted, plan.size());
+    const std::size_t threads = std::min({wanted, plan.size(), kMaxThreads});
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the system has no more threads to give; the ones running share the work
+        }
+    }
     work();
     for (auto& t : pool) t.join();
 
@@ -138,7 +160,7 @@ int RunInfo(const CliOptions& options) {
             ++failed;
         }
     }
-    std::fflush(stdout);
+    if (!FinishStdout()) ++failed;
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
@@ -149,12 +171,10 @@ int RunCli(const std::vector<std::string>& args) {
     switch (parsed.action) {
         case Action::Help:
             WriteStdout(HelpText());
-            std::fflush(stdout);
-            return kExitOk;
+            return FinishStdout() ? kExitOk : kExitFailed;
         case Action::Version:
             WriteStdout(VersionText());
-            std::fflush(stdout);
-            return kExitOk;
+            return FinishStdout() ? kExitOk : kExitFailed;
         case Action::UsageError: {
             const std::string text = UsageErrorText(parsed.error);
             std::fwrite(text.data(), 1, text.size(), stderr);

@@ -38,6 +38,8 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
             ? *options.count
             : static_cast<std::int16_t>(std::count(selected.begin(), selected.end(), true));
     r.decimalSeparator = '.';
+    r.format = options.format;
+    r.csvByteOrderMark = options.byteOrderMark;
     return r;
 }
 

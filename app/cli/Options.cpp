@@ -26,6 +26,8 @@ enum : int {
     kCount,
     kInfo,
     kVersion,
+    kFormat,
+    kNoBom,
 };
 
 const option kLongOptions[] = {
@@ -46,6 +48,8 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"format", required_argument, nullptr, kFormat},
+    {"no-bom", no_argument, nullptr, kNoBom},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -223,6 +227,18 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kInfo:
                 o.info = true;
                 break;
+            case kFormat: {
+                const auto format = ParseOutputFormat(value);
+                if (!format) {
+                    return fail("--format: '" + value +
+                                "' is not an output format; need table, las or csv");
+                }
+                o.format = *format;
+                break;
+            }
+            case kNoBom:
+                o.byteOrderMark = false;
+                break;
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
                 if (!jobs || *jobs < 1) {
@@ -259,6 +275,16 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     if (o.output && o.outputDir) {
         return fail("-o/--output and -d/--output-dir cannot be used together");
     }
+    // Options that only one format reads would be silently ignored by the others.
+    if (o.format != OutputFormat::Table) {
+        const std::string format(FormatName(o.format));
+        if (o.tab) return fail("--tab applies to --format table only, not " + format);
+        if (o.concise) return fail("--concise applies to --format table only, not " + format);
+        if (o.count) return fail("--count applies to --format table only, not " + format);
+    }
+    if (!o.byteOrderMark && o.format != OutputFormat::Csv) {
+        return fail("--no-bom applies to --format csv only");
+    }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
@@ -279,8 +305,11 @@ for each log, and every curve.
 
 Output:
   -o, --output FILE        the table to write (one INPUT only); default: INPUT with its
-                           extension changed to .txt, in the INPUT's folder
+                           extension changed to .txt (.las, .csv), in the INPUT's folder
   -d, --output-dir DIR     write each table into DIR (which must exist), named as above
+      --format FORMAT      table (default): the window's text table; las: LAS 2.0;
+                           csv: comma-separated values; all from the same resampled rows
+      --no-bom             csv: leave out the UTF-8 byte order mark at the start
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
@@ -315,6 +344,24 @@ anything is written. Tables are written to a temporary file and renamed into pla
 when complete. Warnings (such as a log that ends early) and, at the end, each failure
 with its reason and the count of converted and failed files go to standard error.
 
+LAS 2.0 (--format las): one line per depth (WRAP NO), CR LF line ends, printable ASCII
+only. Depths are taken to be metres (M), except in decimetre mode on a log with interval
+1, whose depths are decimetres: that is refused; use --metric. STRT and STOP are the first
+and last depths written; STEP is the output interval, or 0 when the written depths are
+not evenly spaced by it (or there are no rows, when STRT and STOP are the window start).
+NULL is -999.25 and stands for NaN and infinite values. Data have three decimals, like
+the table, right-aligned in fields of equal width. A curve name that is printable ASCII
+without spaces, '.', ':', ',', '#' or '~' is its own mnemonic; an empty or other name
+becomes C and its two-digit index (C07), a repeat gets _2, _3 ... (GR_2; case ignored,
+DEPT taken by the depth). Each curve's description is its name in ASCII, with other
+characters as <U+XXXX>, or "curve N" for an empty name. WELL is the first title text
+and COMP the second, when printable ASCII without ':' or '~'; otherwise blank. DATE is
+the day of the conversion. The title texts that are printable ASCII go in ~Other.
+CSV (--format csv, RFC 4180): UTF-8 byte order mark (unless --no-bom), a header row of
+DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repeats as
+GR_2), then the depth and values with three decimals; NaN and infinite values are empty
+cells. CR LF line ends.
+
 Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
 2 for a usage error (nothing converted).
 
@@ -323,6 +370,7 @@ Examples:
   borewise-convert -o out/w1.txt well1.LOG
   borewise-convert -d tables --tab logs/*.ZH
   borewise-convert --start 1200 --end 1350 --step 0.5 --curves GR,RT well1.LOG
+  borewise-convert --format las --metric -d las logs/*.LOG
   borewise-convert --info well1.LOG
 )";
 }

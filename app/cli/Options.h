@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OpenLog.h"
+#include "OutputFormat.h"
 
 namespace bw::cli {
 
@@ -22,6 +23,8 @@ struct CliOptions {
     std::optional<UnitMode> mode;                        ///< --metric or --decimetre
     bool tab = false;                                    ///< --tab
     bool concise = false;                                ///< --concise
+    OutputFormat format = OutputFormat::Table;           ///< --format
+    bool byteOrderMark = true;                           ///< cleared by --no-bom
     std::optional<std::vector<std::string>> curveNames;  ///< --curves, all lists joined
     std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
     std::optional<std::int16_t> count;                   ///< --count

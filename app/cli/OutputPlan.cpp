@@ -55,9 +55,10 @@ struct UnionFind {
 }  // namespace
 
 std::string OutputPathFor(const std::string& input, const std::optional<std::string>& output,
-                          const std::optional<std::string>& outputDir) {
+                          const std::optional<std::string>& outputDir, std::string_view extension) {
     if (output) return *output;
-    const std::string proposal = ProposeOutputPath(input);
+    const std::string proposal =
+        extension == ".txt" ? ProposeOutputPath(input) : ChangeFileExt(input, extension);
     if (!outputDir) return proposal;
     std::string dir = *outputDir;
     if (dir.back() != '/') dir += '/';
@@ -66,13 +67,14 @@ std::string OutputPathFor(const std::string& input, const std::optional<std::str
 
 std::vector<PlannedFile> PlanOutputs(const std::vector<std::string>& inputs,
                                      const std::optional<std::string>& output,
-                                     const std::optional<std::string>& outputDir) {
+                                     const std::optional<std::string>& outputDir,
+                                     std::string_view extension) {
     const std::size_t n = inputs.size();
     std::vector<PlannedFile> plan(n);
     std::vector<Identity> in(n), out(n);
     for (std::size_t i = 0; i < n; ++i) {
         plan[i].input = inputs[i];
-        plan[i].output = OutputPathFor(inputs[i], output, outputDir);
+        plan[i].output = OutputPathFor(inputs[i], output, outputDir, extension);
         in[i] = Identify(plan[i].input);
         out[i] = Identify(plan[i].output);
     }

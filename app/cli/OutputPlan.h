@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bw::cli {
@@ -15,9 +16,11 @@ struct PlannedFile {
 };
 
 /// The table path for `input`: Confirm's proposal (the input path with its extension changed to
-/// ".txt"), or `output` when given, or the proposal's file name inside `outputDir` when given.
+/// ".txt", or to `extension` for another format), or `output` when given, or the proposal's file
+/// name inside `outputDir` when given.
 std::string OutputPathFor(const std::string& input, const std::optional<std::string>& output,
-                          const std::optional<std::string>& outputDir);
+                          const std::optional<std::string>& outputDir,
+                          std::string_view extension = ".txt");
 
 /// Names the table of every INPUT and refuses, before anything is written, each INPUT whose table
 /// would be an INPUT, and every INPUT whose table another INPUT would also write. Paths are
@@ -25,7 +28,8 @@ std::string OutputPathFor(const std::string& input, const std::optional<std::str
 /// exist, by device and inode.
 std::vector<PlannedFile> PlanOutputs(const std::vector<std::string>& inputs,
                                      const std::optional<std::string>& output,
-                                     const std::optional<std::string>& outputDir);
+                                     const std::optional<std::string>& outputDir,
+                                     std::string_view extension = ".txt");
 
 /// Nothing when `dir` is a folder; otherwise what is wrong with it.
 std::optional<std::string> CheckOutputDir(const std::string& dir);

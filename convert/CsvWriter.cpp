@@ -1,0 +1,87 @@
+#include "CsvWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "NumberFormat.h"
+#include "TextCodec.h"
+
+namespace bw {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A cell is at most a comma and a number.
+constexpr std::size_t kMaxCell = kMaxFixed3Chars + 1;
+
+// A value that is not a finite number leaves its cell empty: spreadsheets read an empty cell as
+// missing, while "+NAN" would be text in a numeric column.
+inline char* Cell(char* p, float value) {
+    if (!std::isfinite(value)) return p;
+    return FormatFixed3(p, value, 0);
+}
+
+}  // namespace
+
+std::vector<std::string> CsvColumnNames(const std::vector<std::string>& names,
+                                        const std::vector<int>& indexes) {
+    std::vector<ColumnNameWish> wishes;
+    for (const int index : indexes) {
+        const std::string decoded(
+            TrimSpaces(DecodeForDisplay(names[static_cast<std::size_t>(index)])));
+        wishes.push_back({decoded, !decoded.empty(), index});
+    }
+    std::vector<std::string> columns{"DEPTH"};
+    for (auto& name : UniqueColumnNames(wishes, "DEPTH")) columns.push_back(std::move(name));
+    return columns;
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context)
+    : out_(out),
+      header_(CsvColumnNames(context.names, SelectedIndexes(settings, context.names.size()))),
+      byteOrderMark_(context.csvByteOrderMark) {}
+
+void CsvWriter::Begin() {
+    if (byteOrderMark_) out_.Append(kByteOrderMark);
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+        if (i > 0) out_.Put(',');
+        out_.Append(CsvField(header_[i]));
+    }
+    out_.Append(kLineEnd);
+}
+
+void CsvWriter::Row(float depth, std::span<const float> values) {
+    // A log holds at most 64 curves, and their row fits one reservation; anything wider (no log
+    // can give it) takes one reservation per cell.
+    const std::size_t room = kMaxCell * (values.size() + 1) + kLineEnd.size();
+    if (room > OutputBuffer::kMaxReserve) {
+        out_.Commit(Cell(out_.Reserve(kMaxCell), depth));
+        for (const float v : values) {
+            char* q = out_.Reserve(kMaxCell);
+            *q++ = ',';
+            out_.Commit(Cell(q, v));
+        }
+        out_.Append(kLineEnd);
+        return;
+    }
+    char* p = Cell(out_.Reserve(room), depth);
+    for (const float v : values) {
+        *p++ = ',';
+        p = Cell(p, v);
+    }
+    std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+    out_.Commit(p + kLineEnd.size());
+}
+
+}  // namespace bw

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OutputFormat.h"
+
+namespace bw {
+
+/// The header row's cell names: "DEPTH", then each selected curve's name (curve `indexes` of
+/// the raw `names`) decoded from GB18030 to UTF-8 without the spaces around it. A repeated name
+/// gets "_2", "_3" ... (names compared ignoring ASCII case, "DEPTH" included), an empty name
+/// becomes "C" and its two-digit curve index.
+std::vector<std::string> CsvColumnNames(const std::vector<std::string>& names,
+                                        const std::vector<int>& indexes);
+
+/// `text` as one CSV field: in double quotes, with its quotes doubled, when it holds a comma, a
+/// double quote, a CR or an LF; as it is otherwise.
+std::string CsvField(std::string_view text);
+
+/// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row, then one row per
+/// output depth with the depth and each value in three decimals and no padding; a value that is
+/// not a finite number is an empty cell. Every line ends with CR LF.
+class CsvWriter final : public OutputWriter, private RowSink {
+  public:
+    /// Writes into `out` the selected curves of `settings`, named from `context`.
+    CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context);
+    void Begin() override;
+    RowSink& Rows() override { return *this; }
+    void Finish(const PassResult&) override {}
+
+  private:
+    void Row(float depth, std::span<const float> values) override;
+
+    OutputBuffer& out_;
+    std::vector<std::string> header_;
+    bool byteOrderMark_;
+};
+
+}  // namespace bw
