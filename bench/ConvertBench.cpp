@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -125,9 +127,25 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void Print(const char* what, std::uint64_t bytes, double seconds) {
-    std::printf("%-46s %9.1f MB in %6.2f s  %8.1f MB/s\n", what, static_cast<double>(bytes) / 1e6,
-                seconds, static_cast<double>(bytes) / 1e6 / seconds);
+// Processor time of this thread, user and system: on a busy machine it shows what the work
+// costs, while the wall clock also counts the time other programs had the core.
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Timer {
+    Clock::time_point wall = Clock::now();
+    double cpu = CpuSeconds();
+};
+
+void Print(const char* what, std::uint64_t bytes, const Timer& since) {
+    const double wall = Seconds(since.wall);
+    const double cpu = CpuSeconds() - since.cpu;
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("%-46s %7.1f MB  %6.2f s %7.1f MB/s   cpu %6.2f s %7.1f MB/s\n", what, mb, wall,
+                mb / wall, cpu, mb / cpu);
     std::fflush(stdout);
 }
 
@@ -186,25 +204,25 @@ int main(int argc, char** argv) {
             const std::string baseOut = dir + "/baseline.txt";
 
             auto opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
-            t = Clock::now();
+            Timer timer;
             const bw::RunReport report =
                 bw::RunConversion(Request(engineOut, p.stepText), opened.log);
-            Print("engine, RunConversion into a file", report.bytes, Seconds(t));
+            Print("engine, RunConversion into a file", report.bytes, timer);
 
             opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
             DiscardSink discard;
-            t = Clock::now();
+            timer = Timer{};
             const bw::RunReport inMemory =
                 bw::ConvertToSink(Request("", p.stepText), opened.log, discard);
-            Print("engine, formatting only (output dropped)", inMemory.bytes, Seconds(t));
+            Print("engine, formatting only (output dropped)", inMemory.bytes, timer);
 
             if (engineOnly) {
                 std::filesystem::remove(engineOut);
                 continue;
             }
-            t = Clock::now();
+            timer = Timer{};
             const std::uint64_t baseBytes = Baseline(log, baseOut, p.step);
-            Print("baseline, read() per frame + fprintf per cell", baseBytes, Seconds(t));
+            Print("baseline, read() per frame + fprintf per cell", baseBytes, timer);
 
             const bool same = SameRows(engineOut, baseOut);
             std::printf("data rows identical: %s\n", same ? "yes" : "NO");
