@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CsvWriter.h"
+#include "FormatTestLogs.h"
+#include "Golden.h"
+#include "LogBuilder.h"
+#include "RunConversion.h"
+
+namespace bw {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The data rows of a CSV written here: everything after the header row, split at commas (data
+// cells never need quotes).
+std::vector<std::vector<std::string>> DataCells(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t from = csv.find("\r\n") + 2;
+    while (from < csv.size()) {
+        const std::size_t end = csv.find("\r\n", from);
+        const std::string line = csv.substr(from, end - from);
+        from = end + 2;
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', at);
+            cells.push_back(line.substr(at, comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+TEST(CsvWriter, DemoLogGolden) {
+    const MemoryTable csv = test::ConvertDemo(test::DemoRequest(OutputFormat::Csv));
+    test::ExpectGolden("csv_demo.csv", csv.bytes);
+    EXPECT_EQ(csv.report.rows, 21u);
+    EXPECT_EQ(csv.report.bytes, csv.bytes.size());
+}
+
+TEST(CsvWriter, EdgeCaseLogGolden) {
+    const MemoryTable csv =
+        test::ConvertSpec(test::EdgeCaseLog(), test::EdgeCaseRequest(OutputFormat::Csv));
+    test::ExpectGolden("csv_edge_case.csv", csv.bytes);
+    EXPECT_EQ(csv.report.rows, 6u);
+    EXPECT_EQ(csv.report.warnings.size(), 1u);
+}
+
+TEST(CsvWriter, ByteOrderMarkCanBeLeftOut) {
+    RunRequest request = test::EdgeCaseRequest(OutputFormat::Csv);
+    const std::string with = test::ConvertSpec(test::EdgeCaseLog(), request).bytes;
+    request.csvByteOrderMark = false;
+    const std::string without = test::ConvertSpec(test::EdgeCaseLog(), request).bytes;
+    ASSERT_EQ(with.substr(0, 3), kBom);
+    EXPECT_EQ(without, with.substr(3));
+}
+
+// Depths and values are the table's texts of the same run without their padding, and a NaN or
+// an infinity is an empty cell.
+TEST(CsvWriter, ValuesAreTheTablesOfTheSameRun) {
+    struct Case {
+        const char* name;
+        std::function<MemoryTable(const RunRequest&)> convert;
+        RunRequest request;
+    };
+    const Case cases[] = {
+        {"demo", test::ConvertDemo, test::DemoRequest(OutputFormat::Csv)},
+        {"edge case", [](const RunRequest& r) { return test::ConvertSpec(test::EdgeCaseLog(), r); },
+         test::EdgeCaseRequest(OutputFormat::Csv)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csv = c.convert(c.request).bytes;
+        ASSERT_GE(csv.size(), 2u);
+        EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+        const auto rows = DataCells(csv);
+        const auto table = test::TableCells(c.convert(test::AsTabTable(c.request)).bytes);
+        ASSERT_EQ(rows.size(), table.size());
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), table[r].size()) << "row " << r;
+            for (std::size_t f = 0; f < table[r].size(); ++f) {
+                const std::string& cell = table[r][f];
+                EXPECT_EQ(rows[r][f], test::IsTableNonFinite(cell) ? "" : cell)
+                    << "row " << r << ", field " << f;
+            }
+        }
+    }
+}
+
+TEST(CsvWriter, FieldsAreQuotedWhenTheyNeedIt) {
+    struct Case {
+        std::string text, want;
+    };
+    const Case cases[] = {
+        {"GR", "GR"},
+        {"", ""},
+        {"A B", "A B"},
+        {"A,B", "\"A,B\""},
+        {"A\"B", "\"A\"\"B\""},
+        {"\"", "\"\"\"\""},
+        {"A\nB", "\"A\nB\""},
+        {"A\rB", "\"A\rB\""},
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.want) << test::Visible(c.text);
+}
+
+TEST(CsvWriter, ColumnNames) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {{}, {"DEPTH"}},
+        {{"GR", "CALI"}, {"DEPTH", "GR", "CALI"}},
+        // GB18030 decoded to UTF-8; padding spaces dropped.
+        {{"\xD6\xD0\xD7\xD3", "GR  "}, {"DEPTH", "\xE4\xB8\xAD\xE5\xAD\x90", "GR"}},
+        {{"GR", "GR", "gr"}, {"DEPTH", "GR", "GR_2", "gr_3"}},
+        {{"", "  ", "C00"}, {"DEPTH", "C00_2", "C01", "C00"}},
+        {{"DEPT", "Dept", "DEPTH"}, {"DEPTH", "DEPT", "Dept_2", "DEPTH_2"}},
+        // Bytes that do not decode stay visible.
+        {{"\xFF", std::string("A\nB")}, {"DEPTH", "\\xFF", "A\\x0AB"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> indexes;
+        for (int i = 0; i < static_cast<int>(c.names.size()); ++i) indexes.push_back(i);
+        EXPECT_EQ(CsvColumnNames(c.names, indexes), c.want);
+    }
+}
+
+TEST(CsvWriter, NoCurveSelectedGivesTheDepthsAlone) {
+    RunRequest request = test::EdgeCaseRequest(OutputFormat::Csv);
+    request.selected.clear();
+    request.csvByteOrderMark = false;
+    EXPECT_EQ(test::ConvertSpec(test::EdgeCaseLog(), request).bytes,
+              "DEPTH\r\n500.000\r\n500.375\r\n500.750\r\n501.125\r\n501.500\r\n501.875\r\n");
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "LogBuilder.h"
+#include "RunConversion.h"
+
+namespace bw::test {
+
+/// The demo log of the repository (made by tools/make_demo_log with its defaults).
+inline std::string DemoLogPath() {
+    if (const char* root = std::getenv("BOREWISE_SOURCE_DIR")) {
+        return std::string(root) + "/examples/demo.ZH";
+    }
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind("/tests/")) + "/examples/demo.ZH";
+}
+
+/// The settings of the demo goldens: five metres from the top, every second frame, all curves.
+inline RunRequest DemoRequest(OutputFormat format) {
+    RunRequest r;
+    r.startText = "1000";
+    r.endText = "1005";
+    r.stepText = "0.25";
+    r.mode = UnitMode::Metric;
+    r.selected.assign(8, true);
+    r.selectedCount = 8;
+    r.format = format;
+    r.lasDate = "2024-05-01";
+    return r;
+}
+
+/// A log with everything an export must cope with: a GB2312 name, an empty name, repeated names
+/// (one differing only in case, one taking the depth's mnemonic), a name with a comma and a
+/// quote, a name padded with spaces, NaN and infinite values, a value as wide as a table cell,
+/// halfway and negative-zero values, a colon in the first title text and a GB2312 second one.
+/// The file stops after the frame at 502 while its header promises frames up to 503.
+inline LogSpec EdgeCaseLog() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    LogSpec spec{
+        .textA = "\xB2\xE2\xCA\xD4 RUN 3",  // "测试 RUN 3"
+        .textB = "EDGE WELL: 7",
+        .curveCount = 8,
+        .names = {"GR", "\xC9\xEE\xB6\xC8" /* "深度" */, "", "GR", "SP  ", "A,\"B", "gr", "DEPT"},
+        .startDepth = 500.0f,
+        .endDepth = 503.0f,
+        .sampleInterval = 0.25f,
+        .frames = {}};
+    for (int k = 0; k <= 8; ++k) {
+        const float kf = static_cast<float>(k);
+        spec.frames.push_back({
+            10.0f * (kf + 1.0f),
+            k == 3 ? nan : 1.5f + 0.25f * kf,
+            k == 4 ? -12345678.9f : (k == 0 ? -0.0f : 0.0005f * kf),
+            k == 5 ? inf : 100.0f - kf,
+            -50.0625f - kf,
+            1234567.875f,
+            k == 7 ? -inf : 0.1875f * kf,
+            500.0f + 0.25f * kf,
+        });
+    }
+    return spec;
+}
+
+/// The settings of the edge-case goldens: every curve, 0.375 apart, so rows are interpolated.
+inline RunRequest EdgeCaseRequest(OutputFormat format) {
+    RunRequest r;
+    r.startText = "500";
+    r.endText = "503";
+    r.stepText = "0.375";
+    r.mode = UnitMode::Metric;
+    r.selected.assign(8, true);
+    r.selectedCount = 8;
+    r.format = format;
+    r.lasDate = "2024-05-01";
+    return r;
+}
+
+}  // namespace bw::test
+
+namespace bw::test {
+
+/// Converts `spec` (built in memory) with `request`.
+inline MemoryTable ConvertSpec(const LogSpec& spec, const RunRequest& request) {
+    OpenResult opened = OpenLogBytes("edge.LOG", BuildLog(spec), UnitMode::Decimetre, '.');
+    return ConvertToMemory(request, opened.log);
+}
+
+/// Converts the demo log with `request`.
+inline MemoryTable ConvertDemo(const RunRequest& request) {
+    OpenResult opened = OpenLogFile(DemoLogPath(), UnitMode::Decimetre, '.');
+    return ConvertToMemory(request, opened.log);
+}
+
+/// The data cells of a table written in TAB mode and concise mode, each without its padding.
+inline std::vector<std::vector<std::string>> TableCells(const std::string& table) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t from = 0;
+    for (int line = 1; from < table.size(); ++line) {
+        const std::size_t end = table.find("\r\n", from);
+        const std::string text = table.substr(from, end - from);
+        from = end + 2;
+        if (line <= 6) continue;  // titles, settings, names, dashes, column headings
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t tab = text.find('\t', at);
+            std::string cell = text.substr(at, tab - at);
+            cell.erase(0, cell.find_first_not_of(' '));
+            cells.push_back(cell);
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+/// `request` for the table in TAB mode and concise mode, the layout TableCells reads.
+inline RunRequest AsTabTable(RunRequest request) {
+    request.format = OutputFormat::Table;
+    request.tabMode = true;
+    request.conciseMode = true;
+    return request;
+}
+
+/// True for the table's texts of values that are not finite numbers.
+inline bool IsTableNonFinite(const std::string& cell) {
+    return cell == "+NAN" || cell == "-NAN" || cell == "+INF" || cell == "-INF";
+}
+
+}  // namespace bw::test

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FormatTestLogs.h"
+#include "Golden.h"
+#include "LasRules.h"
+#include "LasWriter.h"
+#include "LogBuilder.h"
+#include "RunConversion.h"
+
+namespace bw {
+namespace {
+
+using test::LasReading;
+using test::LasRuleViolations;
+using test::LogSpec;
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
+// A plain log: `frames` frames of `curves` curves from 1000, 0.125 apart.
+LogSpec PlainLog(int curves, int frames, float interval = 0.125f) {
+    LogSpec spec{.textA = "RUN 1",
+                 .textB = "PLAIN WELL",
+                 .curveCount = static_cast<std::int16_t>(curves),
+                 .names = {},
+                 .startDepth = 1000.0f,
+                 .endDepth = 1000.0f + interval * static_cast<float>(frames - 1),
+                 .sampleInterval = interval,
+                 .frames = {}};
+    for (int c = 0; c < curves; ++c) spec.names.push_back("K" + std::to_string(c));
+    for (int f = 0; f < frames; ++f) {
+        std::vector<float> frame;
+        for (int c = 0; c < curves; ++c) frame.push_back(static_cast<float>(f * 10 + c) * 0.5f);
+        spec.frames.push_back(frame);
+    }
+    return spec;
+}
+
+RunRequest LasRequest(const std::string& start, const std::string& end, const std::string& step,
+                      int curves, UnitMode mode = UnitMode::Metric) {
+    RunRequest r;
+    r.startText = start;
+    r.endText = end;
+    r.stepText = step;
+    r.mode = mode;
+    r.selected.assign(static_cast<std::size_t>(curves), true);
+    r.format = OutputFormat::Las;
+    r.lasDate = "2024-05-01";
+    return r;
+}
+
+LasReading Read(const std::string& las) {
+    LasReading reading;
+    const auto problems = LasRuleViolations(las, &reading);
+    EXPECT_TRUE(problems.empty()) << Joined(problems);
+    return reading;
+}
+
+TEST(LasWriter, DemoLogGolden) {
+    const MemoryTable las = test::ConvertDemo(test::DemoRequest(OutputFormat::Las));
+    test::ExpectGolden("las_demo.las", las.bytes);
+    EXPECT_EQ(LasRuleViolations(las.bytes), std::vector<std::string>{});
+    EXPECT_EQ(las.report.rows, 21u);
+    EXPECT_EQ(las.report.bytes, las.bytes.size());
+}
+
+TEST(LasWriter, EdgeCaseLogGolden) {
+    const MemoryTable las =
+        test::ConvertSpec(test::EdgeCaseLog(), test::EdgeCaseRequest(OutputFormat::Las));
+    test::ExpectGolden("las_edge_case.las", las.bytes);
+    EXPECT_EQ(LasRuleViolations(las.bytes), std::vector<std::string>{});
+    EXPECT_EQ(las.report.rows, 6u);
+    ASSERT_EQ(las.report.warnings.size(), 1u);
+    EXPECT_EQ(las.report.warnings[0].message,
+              "'edge.LOG': frames: the file ends before the frame at depth 502.25; the table "
+              "stops at the last whole frame");
+}
+
+// Depths and values are the table's texts of the same run: the same pass, the same rounding,
+// with the null value where the table prints a NaN or an infinity.
+TEST(LasWriter, ValuesAreTheTablesOfTheSameRun) {
+    struct Case {
+        const char* name;
+        std::function<MemoryTable(const RunRequest&)> convert;
+        RunRequest request;
+    };
+    const Case cases[] = {
+        {"demo", test::ConvertDemo, test::DemoRequest(OutputFormat::Las)},
+        {"edge case", [](const RunRequest& r) { return test::ConvertSpec(test::EdgeCaseLog(), r); },
+         test::EdgeCaseRequest(OutputFormat::Las)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LasReading las = Read(c.convert(c.request).bytes);
+        const auto table = test::TableCells(c.convert(test::AsTabTable(c.request)).bytes);
+        ASSERT_EQ(las.rows.size(), table.size());
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            ASSERT_EQ(las.rows[r].size(), table[r].size()) << "row " << r;
+            for (std::size_t f = 0; f < table[r].size(); ++f) {
+                const std::string& cell = table[r][f];
+                EXPECT_EQ(las.rows[r][f], test::IsTableNonFinite(cell) ? "-999.25" : cell)
+                    << "row " << r << ", field " << f;
+            }
+        }
+    }
+}
+
+TEST(LasWriter, MnemonicsAndDescriptions) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<LasCurve> want;
+    };
+    const Case cases[] = {
+        {{"GR", "CALI"}, {{"GR", "GR"}, {"CALI", "CALI"}}},
+        // Spaces around a name are padding, not part of it.
+        {{"GR  ", " RT"}, {{"GR", "GR"}, {"RT", "RT"}}},
+        {{"GR", "GR", "GR"}, {{"GR", "GR"}, {"GR_2", "GR"}, {"GR_3", "GR"}}},
+        // A repeat ignoring case; a made-up name never takes a real one that comes later.
+        {{"gr", "GR", "GR_2"}, {{"gr", "gr"}, {"GR_3", "GR"}, {"GR_2", "GR_2"}}},
+        {{"DEPT", "dept"}, {{"DEPT_2", "DEPT"}, {"dept_3", "dept"}}},
+        {{"", "    "}, {{"C00", "curve 0"}, {"C01", "curve 1"}}},
+        {{"\xD6\xD0\xD7\xD3", "C00"}, {{"C00_2", "<U+4E2D><U+5B50>"}, {"C00", "C00"}}},
+        {{"G R", "R.T", "A:B", "A,B", "#1", "~X"},
+         {{"C00", "G R"},
+          {"C01", "R.T"},
+          {"C02", "A<U+003A>B"},
+          {"C03", "A,B"},
+          {"C04", "#1"},
+          {"C05", "<U+007E>X"}}},
+        {{std::string("\x01\x7F", 2), "\xFF"}, {{"C00", "\\x01\\x7F"}, {"C01", "\\xFF"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> indexes;
+        for (int i = 0; i < static_cast<int>(c.names.size()); ++i) indexes.push_back(i);
+        const auto got = LasCurves(c.names, indexes);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].mnemonic, c.want[i].mnemonic) << test::Visible(c.names[i]);
+            EXPECT_EQ(got[i].description, c.want[i].description) << test::Visible(c.names[i]);
+        }
+    }
+}
+
+TEST(LasWriter, OnlySelectedCurvesCompeteForNames) {
+    const std::vector<std::string> names = {"GR", "GR", "", "RT"};
+    const auto got = LasCurves(names, {1, 2});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].mnemonic, "GR");
+    EXPECT_EQ(got[1].mnemonic, "C02");
+    EXPECT_EQ(got[1].description, "curve 2");
+}
+
+TEST(LasWriter, StartStopAndStep) {
+    LogSpec cut = PlainLog(2, 20);
+    cut.frames.resize(9);  // the header promises 20 frames
+    LogSpec backwards = PlainLog(2, 5);
+    backwards.endDepth = 999.0f;
+    struct Case {
+        const char* name;
+        LogSpec spec;
+        RunRequest request;
+        std::uint64_t rows;
+        const char* strt;
+        const char* stop;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"even rows", PlainLog(2, 20), LasRequest("1000", "1002", "0.125", 2), 17, "1000.000",
+         "1002.000", "0.125"},
+        {"interpolated rows", PlainLog(2, 20), LasRequest("1000.1", "1002", "0.5", 2), 4,
+         "1000.100", "1001.600", "0.500"},
+        // A cut log's rows stop early but stay evenly spaced: STOP is the last row written.
+        {"cut log", cut, LasRequest("1000", "1002.375", "0.25", 2), 5, "1000.000", "1001.000",
+         "0.250"},
+        {"one row", PlainLog(2, 20), LasRequest("1000", "1000.1", "0.125", 2), 1, "1000.000",
+         "1000.000", "0.125"},
+        // Without rows, there is no first or last depth: both are the window start.
+        {"no rows", backwards, LasRequest("1000", "1002", "0.125", 2), 0, "1000.000", "1000.000",
+         "0.000"},
+        // 0.3 is not a binary fraction: the sums drift, and the depths as written are no longer
+        // 0.300 apart everywhere, so no step holds.
+        {"drifting rows", PlainLog(2, 200), LasRequest("1000", "1024", "0.3", 2), 81, "1000.000",
+         "1023.999", "0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryTable las = test::ConvertSpec(c.spec, c.request);
+        const LasReading reading = Read(las.bytes);
+        EXPECT_EQ(las.report.rows, c.rows);
+        EXPECT_EQ(reading.rows.size(), c.rows);
+        EXPECT_EQ(reading.strt, c.strt);
+        EXPECT_EQ(reading.stop, c.stop);
+        EXPECT_EQ(reading.step, c.step);
+    }
+}
+
+TEST(LasWriter, RefusesDecimetreDepthsBeforeWritingAnything) {
+    test::TempDir dir;
+    const LogSpec spec = PlainLog(2, 20, 1.0f);
+    test::WriteFile(dir.file("dm.LOG"), test::BuildLog(spec));
+    OpenResult opened = OpenLogFile(dir.file("dm.LOG"), UnitMode::Decimetre, '.');
+    RunRequest request = LasRequest("1000", "1010", "1", 2, UnitMode::Decimetre);
+    request.outputPath = dir.file("dm.las");
+    try {
+        RunConversion(request, opened.log);
+        FAIL() << "converted decimetres into LAS";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'" + dir.file("dm.LOG") +
+                      "': LAS output: the log's interval is 1, so in decimetre mode its depths "
+                      "are decimetres, a depth unit LAS cannot name; convert it in metric mode "
+                      "(--metric) to write the depths in metres");
+    }
+    EXPECT_TRUE(opened.log.IsOpen());
+    EXPECT_EQ(access(dir.file("dm.las").c_str(), F_OK), -1);
+
+    // Metric mode writes the same log's depths in metres (the window is still typed in the
+    // log's units).
+    request.mode = UnitMode::Metric;
+    request.startText = "1000";
+    request.endText = "1010";
+    request.stepText = "0.125";
+    RunConversion(request, opened.log);
+    const auto bytes = test::ReadFile(dir.file("dm.las"));
+    const LasReading reading = Read(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(reading.strt, "100.000");
+    EXPECT_EQ(reading.stop, "101.000");
+    EXPECT_EQ(reading.rows.size(), 9u);
+
+    // Another interval in decimetre mode is taken as metres.
+    EXPECT_NO_THROW(test::ConvertSpec(PlainLog(2, 20, 0.5f),
+                                      LasRequest("1000", "1005", "0.5", 2, UnitMode::Decimetre)));
+}
+
+TEST(LasWriter, EveryOutputKeepsTheRules) {
+    LogSpec wide = PlainLog(64, 3);
+    wide.frames[1][5] = 3.0e38f;
+    wide.frames[2][7] = -3.0e38f;
+    wide.names[9] = "\xC9\xEE";
+    wide.names[10] = "";
+    struct Case {
+        const char* name;
+        LogSpec spec;
+        RunRequest request;
+    };
+    RunRequest none = LasRequest("1000", "1001", "0.125", 2);
+    none.selected.clear();
+    const Case cases[] = {
+        {"no curve selected", PlainLog(2, 20), none},
+        {"64 curves, widest floats", wide, LasRequest("1000", "1000.25", "0.125", 64)},
+        {"empty title texts",
+         LogSpec{.textA = "",
+                 .textB = "",
+                 .curveCount = 1,
+                 .names = {"X"},
+                 .startDepth = 0.0f,
+                 .endDepth = 1.0f,
+                 .sampleInterval = 0.5f,
+                 .frames = {{1}, {2}, {3}}},
+         LasRequest("0", "1", "0.5", 1)},
+        {"negative depths",
+         LogSpec{.textA = "A",
+                 .textB = "B",
+                 .curveCount = 1,
+                 .names = {"X"},
+                 .startDepth = -1.0f,
+                 .endDepth = 0.0f,
+                 .sampleInterval = 0.5f,
+                 .frames = {{1}, {2}, {3}}},
+         LasRequest("-1", "0", "0.5", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryTable las = test::ConvertSpec(c.spec, c.request);
+        EXPECT_EQ(LasRuleViolations(las.bytes), std::vector<std::string>{});
+    }
+    // The widest value sets the width of every field.
+    const LasReading reading = Read(test::ConvertSpec(wide, cases[1].request).bytes);
+    ASSERT_EQ(reading.rows.size(), 3u);
+    EXPECT_EQ(reading.rows[1][6].size(), 43u);
+    EXPECT_EQ(reading.mnemonics[10], "C09");
+    EXPECT_EQ(reading.mnemonics[11], "C10");
+}
+
+TEST(LasWriter, TitleTextsGoWhereTheyAreClean) {
+    struct Case {
+        std::string textB, textA;
+        const char* well;
+        const char* comp;
+        std::vector<std::string> other;
+    };
+    const Case cases[] = {
+        {"  WELL 1  ", "ACME", "WELL 1", "ACME", {"WELL 1", "ACME"}},
+        // A colon would end the value early for some readers; ~Other keeps the text.
+        {"W:1", "\xB2\xE2", "", "", {"W:1"}},
+        {"#W", "A~B", "#W", "", {}},
+        {"", "", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        LogSpec spec = PlainLog(1, 3);
+        spec.textB = c.textB;
+        spec.textA = c.textA;
+        LasReading reading;
+        const std::string las =
+            test::ConvertSpec(spec, LasRequest("1000", "1000.25", "0.125", 1)).bytes;
+        EXPECT_EQ(LasRuleViolations(las, &reading), std::vector<std::string>{}) << c.textB;
+        EXPECT_EQ(reading.well["WELL"], c.well) << c.textB;
+        EXPECT_EQ(reading.well["COMP"], c.comp) << c.textB;
+        EXPECT_EQ(reading.other, c.other) << c.textB;
+    }
+}
+
+TEST(LasWriter, DateIsTodayUnlessGiven) {
+    RunRequest request = LasRequest("1000", "1000.25", "0.125", 1);
+    request.lasDate.clear();
+    const std::string before = TodayDate();
+    const std::string las = test::ConvertSpec(PlainLog(1, 3), request).bytes;
+    const std::string after = TodayDate();
+    ASSERT_EQ(before.size(), 10u);
+    EXPECT_EQ(before[4], '-');
+    EXPECT_EQ(before[7], '-');
+    const bool found = las.find(" " + before + " : CONVERSION DATE") != std::string::npos ||
+                       las.find(" " + after + " : CONVERSION DATE") != std::string::npos;
+    EXPECT_TRUE(found) << las;
+}
+
+// Rows straight into the writer, as a pass hands them over.
+std::string WriteRows(std::size_t memoryLimit, const std::string& spoolDir, int rows) {
+    std::string bytes;
+    StringSink sink(bytes);
+    OutputBuffer out(sink);
+    ConversionSettings settings;
+    settings.OutStart = 1000.0f;
+    settings.OutStep = 0.125f;
+    settings.Selected = {true, false, true};
+    OutputContext context{.logPath = "w.LOG",
+                          .textA = "A",
+                          .textB = "B",
+                          .names = {"GR", "CALI", "RT"},
+                          .lasDate = "2024-05-01",
+                          .spoolDir = spoolDir};
+    LasWriter writer(out, settings, context, memoryLimit);
+    writer.Begin();
+    float depth = 1000.0f;
+    for (int r = 0; r < rows; ++r) {
+        const float values[2] = {static_cast<float>(r),
+                                 r % 7 == 0 ? NAN : -0.5f * static_cast<float>(r)};
+        writer.Rows().Row(depth, values);
+        depth += 0.125f;
+    }
+    PassResult pass;
+    pass.rows = static_cast<std::uint64_t>(rows);
+    writer.Finish(pass);
+    out.Flush();
+    return bytes;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+TEST(LasWriter, RowsKeptInATemporaryFileGiveTheSameBytes) {
+    test::TempDir dir;
+    const std::string inMemory = WriteRows(LasWriter::kDefaultMemoryLimit, dir.path(), 1000);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
+    // 64 bytes hold five rows: the rest goes through the file, in many blocks.
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{64}, std::size_t{4096}}) {
+        EXPECT_EQ(WriteRows(limit, dir.path(), 1000), inMemory) << limit;
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(LasRuleViolations(inMemory), std::vector<std::string>{});
+}
+
+class ScopedTmpDir {
+  public:
+    explicit ScopedTmpDir(const char* value) {
+        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+        setenv("TMPDIR", value, 1);
+    }
+    ~ScopedTmpDir() {
+        if (saved_) {
+            setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST(LasWriter, RowStoreFallsBackToTheTemporaryFolderAndSaysWhenItCannot) {
+    const std::string reference = WriteRows(LasWriter::kDefaultMemoryLimit, "", 100);
+    test::TempDir tmp;
+    {
+        const ScopedTmpDir env(tmp.path().c_str());
+        EXPECT_EQ(WriteRows(64, "/nonexistent-spool-folder", 100), reference);
+    }
+    const ScopedTmpDir env("/nonexistent-tmp-folder");
+    try {
+        WriteRows(64, "/nonexistent-spool-folder", 100);
+        FAIL() << "wrote without a row store";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'/nonexistent-spool-folder': LAS output: cannot create a temporary file for "
+                  "the rows: No such file or directory");
+    }
+}
+
+}  // namespace
+}  // namespace bw
