@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FormatTestLogs.h"
+#include "LasRules.h"
+#include "LogBuilder.h"
+#include "RunProgram.h"
+
+namespace bw {
+namespace {
+
+using test::ProgramResult;
+using test::RunProgram;
+
+// `name` as the shell would find it on PATH.
+std::optional<std::string> FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+double Number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::vector<std::string> Words(const std::string& text, char separator = ' ') {
+    std::vector<std::string> words;
+    std::stringstream in(text);
+    for (std::string w; std::getline(in, w, separator);) words.push_back(w);
+    return words;
+}
+
+// What a reader script printed: "key rest" lines, with repeated keys (rows) kept in order.
+struct ReaderLines {
+    std::map<std::string, std::string> facts;
+    std::vector<std::string> repeated;
+};
+
+ReaderLines ParseReader(const std::string& out, const std::string& repeatedKey) {
+    ReaderLines r;
+    std::stringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == repeatedKey) {
+            r.repeated.push_back(rest);
+        } else if (key == "well") {
+            const auto at = rest.find(' ');
+            r.facts["well " + rest.substr(0, at)] =
+                at == std::string::npos ? "" : rest.substr(at + 1);
+        } else {
+            r.facts[key] = rest;
+        }
+    }
+    return r;
+}
+
+// One conversion checked by the readers: the INPUT and the settings, as typed on the command line.
+struct Conversion {
+    const char* name;
+    bool edgeCaseLog;  // the edge-case log written here, otherwise the demo log
+    std::vector<std::string> settings;
+    std::vector<std::string> lasCurves;  // what the LAS reader should list
+    double step;                         // STEP the LAS should carry
+    const char* well;
+    std::vector<std::string> csvHeader;
+};
+
+std::vector<Conversion> Conversions() {
+    const std::vector<std::string> demoCsv = {"DEPTH",
+                                              "GR",
+                                              "CALI",
+                                              "RT",
+                                              "DEN",
+                                              "AC",
+                                              "SP",
+                                              "\xE4\xB8\xAD\xE5\xAD\x90",
+                                              "\xE4\xBA\x95\xE5\xBE\x84"};
+    const std::vector<std::string> demoLas = {"DEPT", "GR", "CALI", "RT", "DEN",
+                                              "AC",   "SP", "C06",  "C07"};
+    return {
+        {"demo window",
+         false,
+         {"--metric", "--start", "1000", "--end", "1005", "--step", "0.25"},
+         demoLas,
+         0.25,
+         "BOREWISE DEMO WELL 1",
+         demoCsv},
+        {"whole demo log", false, {}, demoLas, 0.125, "BOREWISE DEMO WELL 1", demoCsv},
+        {"edge-case log",
+         true,
+         {"--metric", "--start", "500", "--end", "503", "--step", "0.375"},
+         {"DEPT", "GR", "C01", "C02", "GR_2", "SP", "C05", "gr_3", "DEPT_2"},
+         0.375,
+         "",
+         {"DEPTH", "GR", "\xE6\xB7\xB1\xE5\xBA\xA6", "C02", "GR_2", "SP", "A,\"B", "gr_3", "DEPT"}},
+    };
+}
+
+class FormatReader : public ::testing::Test {
+  protected:
+    // Converts `c` with `format` arguments into `output` and returns its bytes.
+    std::string Convert(const Conversion& c, std::vector<std::string> formatArgs,
+                        const std::string& output) {
+        std::vector<std::string> args = c.settings;
+        args.insert(args.end(), formatArgs.begin(), formatArgs.end());
+        args.insert(args.end(), {"-q", "-o", dir_.file(output), Input(c)});
+        const ProgramResult r = RunProgram(BOREWISE_CONVERT_PROGRAM, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return Text(test::ReadFile(dir_.file(output)));
+    }
+
+    // The data cells of the table of the same settings, in TAB mode and concise mode.
+    std::vector<std::vector<std::string>> TableOf(const Conversion& c) {
+        return test::TableCells(Convert(c, {"--tab", "--concise"}, "table.txt"));
+    }
+
+    std::string Input(const Conversion& c) {
+        if (!c.edgeCaseLog) return test::DemoLogPath();
+        const std::string path = dir_.file("edge.LOG");
+        test::WriteFile(path, test::BuildLog(test::EdgeCaseLog()));
+        return path;
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
+    const auto node = FindProgram("node");
+    if (!node || !FindProgram("npm")) {
+        GTEST_SKIP() << "node and npm are needed to run the las-js reader; they are not installed";
+    }
+    const std::string reader = std::string(LAS_READER_DIR) + "/read_las.js";
+    ASSERT_EQ(
+        access((std::string(LAS_READER_DIR) + "/node_modules/las-js/package.json").c_str(), F_OK),
+        0)
+        << "las-js is not installed in " << LAS_READER_DIR
+        << "; the ctest test las_reader_install installs it";
+
+    for (const Conversion& c : Conversions()) {
+        SCOPED_TRACE(c.name);
+        const std::string las = Convert(c, {"--format", "las"}, "out.las");
+        EXPECT_EQ(test::LasRuleViolations(las), std::vector<std::string>{});
+        const auto table = TableOf(c);
+        ASSERT_FALSE(table.empty());
+
+        const ProgramResult r = RunProgram(*node, {reader, dir_.file("out.las")});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const ReaderLines got = ParseReader(r.out, "row");
+        EXPECT_EQ(got.facts.at("version"), "2");
+        EXPECT_EQ(got.facts.at("wrap"), "false");
+        EXPECT_EQ(Words(got.facts.at("curves")), c.lasCurves);
+        EXPECT_EQ(got.facts.at("rows"), std::to_string(table.size()));
+        EXPECT_EQ(Number(got.facts.at("well STRT")), Number(table.front()[0]));
+        EXPECT_EQ(Number(got.facts.at("well STOP")), Number(table.back()[0]));
+        EXPECT_EQ(Number(got.facts.at("well STEP")), c.step);
+        EXPECT_EQ(got.facts.at("well NULL"), "-999.25");
+        EXPECT_EQ(got.facts.at("well WELL"), c.well);
+        EXPECT_EQ(got.facts.at("well COMP"), "");
+        // las-js's ~Other pattern runs on through lines of letters, digits and spaces, so it
+        // reads "BOREWISE DEMO WELL 1" as empty; the writer's own tests check that section.
+
+        ASSERT_EQ(got.repeated.size(), table.size());
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const auto values = Words(got.repeated[row]);
+            ASSERT_EQ(values.size(), table[row].size()) << "row " << row;
+            for (std::size_t f = 0; f < values.size(); ++f) {
+                const std::string& cell = table[row][f];
+                const double want = test::IsTableNonFinite(cell) ? -999.25 : Number(cell);
+                EXPECT_EQ(Number(values[f]), want)
+                    << "row " << row << ", field " << f << ": las-js read " << values[f]
+                    << ", the table has " << cell;
+            }
+        }
+    }
+}
+
+TEST_F(FormatReader, PythonCsvReadsTheNamesAndValuesOfTheTable) {
+    const auto python = FindProgram("python3");
+    ASSERT_TRUE(python) << "python3 is not installed; scripts/setup installs it";
+    for (const Conversion& c : Conversions()) {
+        for (const bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (bom ? ", with BOM" : ", without BOM"));
+            std::vector<std::string> args = {"--format", "csv"};
+            if (!bom) args.push_back("--no-bom");
+            Convert(c, args, "out.csv");
+            const auto table = TableOf(c);
+
+            const ProgramResult r = RunProgram(*python, {CSV_READER_SCRIPT, dir_.file("out.csv")});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const ReaderLines got = ParseReader(r.out, "record");
+            EXPECT_EQ(got.facts.at("bom"), bom ? "yes" : "no");
+            EXPECT_EQ(got.facts.at("crlf"), "yes");
+            ASSERT_EQ(got.repeated.size(), table.size() + 1);
+            EXPECT_EQ(Words(got.repeated[0], '\t'), c.csvHeader);
+            for (std::size_t row = 0; row < table.size(); ++row) {
+                std::vector<std::string> want;
+                for (const std::string& cell : table[row]) {
+                    want.push_back(test::IsTableNonFinite(cell) ? "" : cell);
+                }
+                // A trailing empty field is lost by splitting; the reader's TAB count keeps it.
+                std::vector<std::string> fields = Words(got.repeated[row + 1], '\t');
+                if (!got.repeated[row + 1].empty() && got.repeated[row + 1].back() == '\t') {
+                    fields.emplace_back();
+                }
+                EXPECT_EQ(fields, want) << "row " << row;
+            }
+        }
+    }
+}
+
+TEST_F(FormatReader, DefaultOutputNamesFollowTheFormat) {
+    test::WriteFile(dir_.file("w.ZH"), test::BuildLog(test::EdgeCaseLog()));
+    for (const char* format : {"table", "las", "csv"}) {
+        const ProgramResult r = RunProgram(
+            BOREWISE_CONVERT_PROGRAM, {"-q", "--metric", "--format", format, dir_.file("w.ZH")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    for (const char* name : {"w.txt", "w.las", "w.csv"}) {
+        EXPECT_EQ(access(dir_.file(name).c_str(), F_OK), 0) << name;
+    }
+}
+
+}  // namespace
+}  // namespace bw
