@@ -406,6 +406,19 @@ TEST_F(CliEndToEnd, HelpAndVersionGoToStandardOutput) {
               "Try 'borewise-convert --help' for more information.\n");
 }
 
+TEST_F(CliEndToEnd, OutputThatCannotBeWrittenIsAFailure) {
+    Put("good.LOG", Ramp(1.0f));
+    for (const char* option : {"--info", "--help", "--version"}) {
+        const ProgramResult r =
+            test::RunProgram(kTool, {option, "good.LOG"}, dir.path(), "/dev/full");
+        EXPECT_EQ(r.exitCode, 1) << option;
+        EXPECT_EQ(r.err,
+                  "borewise-convert: error: cannot write to standard output: No space left on "
+                  "device\n")
+            << option;
+    }
+}
+
 TEST_F(CliEndToEnd, CurveOptionsFailOnlyTheLogWithoutThoseCurves) {
     Put("a.LOG", Ramp(1.0f, 1000.0f, 1010.0f, 3));
     Put("b.LOG", Ramp(1.0f, 1000.0f, 1010.0f, 6));

@@ -16,10 +16,10 @@ extern char** environ;
 namespace bw::test {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd) {
+                         const std::string& cwd, const std::string& stdoutPath) {
     // Outputs go to files rather than pipes, so a chatty program can never block on a full pipe.
     TempDir capture;
-    const std::string outPath = capture.file("stdout");
+    const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
     const std::string errPath = capture.file("stderr");
 
     posix_spawn_file_actions_t actions;
@@ -50,9 +50,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ProgramResult result;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
-    const auto out = ReadFile(outPath);
+    if (stdoutPath.empty()) {
+        const auto out = ReadFile(outPath);
+        result.out.assign(out.begin(), out.end());
+    }
     const auto err = ReadFile(errPath);
-    result.out.assign(out.begin(), out.end());
     result.err.assign(err.begin(), err.end());
     return result;
 }

@@ -14,7 +14,8 @@ struct ProgramResult {
 
 /// Runs `program` with `args` (not counting argv[0]) in the folder `cwd` (the current one when
 /// empty), with standard input empty and both outputs captured, and waits for it to end.
+/// With `stdoutPath`, standard output goes to that file instead of being captured.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd = "");
+                         const std::string& cwd = "", const std::string& stdoutPath = "");
 
 }  // namespace bw::test
