@@ -17,6 +17,7 @@
 namespace bw {
 namespace {
 
+using test::LasReading;
 using test::ProgramResult;
 using test::RunProgram;
 
@@ -224,6 +225,32 @@ TEST_F(FormatReader, PythonCsvReadsTheNamesAndValuesOfTheTable) {
             }
         }
     }
+}
+
+// A log with interval 1 has decimetre depths in decimetre mode, the mode Open proposes for it:
+// LAS cannot name that unit, so the file is refused, nothing is written, and --metric works.
+TEST_F(FormatReader, DecimetreDepthsAreRefusedWithAPointerToMetricMode) {
+    test::LogSpec spec = test::EdgeCaseLog();
+    spec.sampleInterval = 1.0f;
+    spec.endDepth = 508.0f;
+    test::WriteFile(dir_.file("dm.ZH"), test::BuildLog(spec));
+    ProgramResult r =
+        RunProgram(BOREWISE_CONVERT_PROGRAM, {"-q", "--format", "las", "dm.ZH"}, dir_.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "borewise-convert: error: 'dm.ZH': LAS output: the log's interval is 1, so in "
+              "decimetre mode its depths are decimetres, a depth unit LAS cannot name; convert "
+              "it in metric mode (--metric) to write the depths in metres\n");
+    EXPECT_NE(access(dir_.file("dm.las").c_str(), F_OK), 0);
+
+    r = RunProgram(BOREWISE_CONVERT_PROGRAM, {"-q", "--format", "las", "--metric", "dm.ZH"},
+                   dir_.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    LasReading reading;
+    EXPECT_EQ(test::LasRuleViolations(Text(test::ReadFile(dir_.file("dm.las"))), &reading),
+              std::vector<std::string>{});
+    EXPECT_EQ(reading.strt, "50.000");
+    EXPECT_EQ(reading.stop, "50.750");
 }
 
 TEST_F(FormatReader, DefaultOutputNamesFollowTheFormat) {
