@@ -13,16 +13,22 @@
 namespace bw {
 namespace {
 
-// The table of the documented example: three curves GR, CALI and RT, the first two selected,
-// two rows.
-std::string WorkedExample(bool tabMode, bool conciseMode) {
+// Output depths 1000 to 1010 every 0.125, in the given layout.
+ConversionSettings Settings(bool tabMode, bool conciseMode, std::vector<bool> selected) {
     ConversionSettings s;
     s.OutStart = 1000.0f;
     s.OutEnd = 1010.0f;
     s.OutStep = 0.125f;
     s.TabMode = tabMode;
     s.ConciseMode = conciseMode;
-    s.Selected = std::vector<bool>{true, true, false};
+    s.Selected = std::move(selected);
+    return s;
+}
+
+// The table of the documented example: three curves GR, CALI and RT, the first two selected,
+// two rows.
+std::string WorkedExample(bool tabMode, bool conciseMode) {
+    const ConversionSettings s = Settings(tabMode, conciseMode, {true, true, false});
     std::string bytes;
     StringSink sink(bytes);
     OutputBuffer out(sink);
@@ -63,17 +69,10 @@ TEST(TableWriter, WorkedExampleInAllFourLayouts) {
 // The header of a table for the given names and marks, in memory.
 std::string Header(const std::vector<std::string>& names, std::vector<bool> selected,
                    std::int16_t count, bool tabMode, bool conciseMode) {
-    ConversionSettings s;
-    s.OutStart = 1000.0f;
-    s.OutEnd = 1010.0f;
-    s.OutStep = 0.125f;
-    s.TabMode = tabMode;
-    s.ConciseMode = conciseMode;
-    s.Selected = std::move(selected);
     std::string bytes;
     StringSink sink(bytes);
     OutputBuffer out(sink);
-    WriteHeaderBlock(out, s, count, names);
+    WriteHeaderBlock(out, Settings(tabMode, conciseMode, std::move(selected)), count, names);
     out.Flush();
     return bytes;
 }
