@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "DisplayText.h"
@@ -285,19 +286,25 @@ void DemoFrameSource::Next(float* out) {
     }
 }
 
-std::vector<std::uint8_t> MakeDemoLog(const DemoLogSpec& spec) {
-    const DemoLogLayout layout = ResolveLayout(spec);
-    std::vector<std::uint8_t> bytes = DemoHeaderBytes(spec, layout);
+namespace {
+
+// Produces the log's bytes in order, handing them to `flush` in blocks of about `blockBytes`.
+template <typename Flush>
+void Generate(const DemoLogSpec& spec, const DemoLogLayout& layout, std::size_t blockBytes,
+              Flush&& flush) {
+    std::vector<std::uint8_t> block = DemoHeaderBytes(spec, layout);
     DemoFrameSource source(spec.curves, spec.seed);
     float frame[kFrameCapacity];
     for (std::int64_t f = 0; f < layout.frames; ++f) {
         source.Next(frame);
-        AppendFrame(bytes, frame, spec.curves);
+        AppendFrame(block, frame, spec.curves);
+        if (block.size() >= blockBytes) {
+            flush(block);
+            block.clear();
+        }
     }
-    return bytes;
+    flush(block);
 }
-
-namespace {
 
 void WriteAll(int fd, const std::uint8_t* data, std::size_t size, const std::string& path) {
     while (size > 0) {
@@ -313,28 +320,24 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size, const std::str
 
 }  // namespace
 
+std::vector<std::uint8_t> MakeDemoLog(const DemoLogSpec& spec) {
+    std::vector<std::uint8_t> bytes;
+    Generate(spec, ResolveLayout(spec), SIZE_MAX,
+             [&](std::vector<std::uint8_t>& block) { bytes.swap(block); });
+    return bytes;
+}
+
 DemoLogLayout WriteDemoLog(const DemoLogSpec& spec, const std::string& path) {
+    // A spec that cannot be made must not cost the user an existing file.
     const DemoLogLayout layout = ResolveLayout(spec);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         throw Error(QuotePath(path) + ": cannot create the demo log: " + SystemReason(errno));
     }
     try {
-        const auto header = DemoHeaderBytes(spec, layout);
-        WriteAll(fd, header.data(), header.size(), path);
-        DemoFrameSource source(spec.curves, spec.seed);
-        std::vector<std::uint8_t> block;
-        block.reserve(1u << 20);
-        float frame[kFrameCapacity];
-        for (std::int64_t f = 0; f < layout.frames; ++f) {
-            source.Next(frame);
-            AppendFrame(block, frame, spec.curves);
-            if (block.size() >= (1u << 20) - 256) {
-                WriteAll(fd, block.data(), block.size(), path);
-                block.clear();
-            }
-        }
-        WriteAll(fd, block.data(), block.size(), path);
+        Generate(spec, layout, std::size_t{1} << 20, [&](std::vector<std::uint8_t>& block) {
+            WriteAll(fd, block.data(), block.size(), path);
+        });
     } catch (...) {
         ::close(fd);
         throw;
