@@ -15,6 +15,7 @@
 #include "Error.h"
 #include "FileSettings.h"
 #include "Info.h"
+#include "Interrupt.h"
 #include "OpenLog.h"
 #include "Options.h"
 #include "OutputPath.h"
@@ -29,6 +30,7 @@ constexpr std::size_t kMaxThreads = 256;
 
 struct Outcome {
     bool converted = false;
+    bool started = false;  ///< false for files a stop request kept from starting
     std::string error;
 };
 
@@ -62,6 +64,7 @@ std::string AboutInput(const std::string& input, const std::string& message) {
 Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& console,
                    bool showProgress) {
     Outcome outcome;
+    outcome.started = true;
     if (file.refusal) {
         outcome.error = *file.refusal;
         return outcome;
@@ -77,8 +80,9 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
         const RunRequest request = MakeRunRequest(options, fields, selected, file.output);
 
         const int ticket = console.BeginFile(ExtractFileName(file.input));
-        ProgressFn progress;
-        if (showProgress) progress = [&](int percent) { console.SetPercent(ticket, percent); };
+        ProgressFn show;
+        if (showProgress) show = [&](int percent) { console.SetPercent(ticket, percent); };
+        const ProgressFn progress = StoppingProgress(std::move(show));
         RunReport report;
         try {
             report = RunConversion(request, opened.log, progress);
@@ -105,10 +109,11 @@ int RunBatch(const CliOptions& options) {
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     Console console(STDERR_FILENO, showProgress);
 
+    const InterruptGuard interrupts;
     std::vector<Outcome> outcomes(plan.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < plan.size(); i = next++) {
+        for (std::size_t i = next++; i < plan.size() && StopSignal() == 0; i = next++) {
             outcomes[i] = ConvertOne(plan[i], options, console, showProgress);
         }
     };
@@ -128,16 +133,26 @@ int RunBatch(const CliOptions& options) {
 
     // Failures are listed together at the end, in the order of the INPUTs, so that a long batch
     // ends with everything that needs attention in one place.
+    const bool interrupted = StopSignal() != 0;
+    std::size_t converted = 0;
     std::size_t failed = 0;
     for (const auto& o : outcomes) {
-        if (o.converted) continue;
-        ++failed;
-        console.Message(Prefixed("error: ", o.error));
+        if (o.converted) {
+            ++converted;
+        } else if (o.started) {
+            ++failed;
+            console.Message(Prefixed("error: ", o.error));
+        }
     }
-    if (!options.quiet) {
-        console.Message(Prefixed("", std::to_string(plan.size() - failed) + " converted, " +
-                                         std::to_string(failed) + " failed"));
+    const std::string summary =
+        std::to_string(converted) + " converted, " + std::to_string(failed) + " failed";
+    if (interrupted) {
+        const std::size_t left = plan.size() - converted - failed;
+        console.Message(
+            Prefixed("interrupted: ", summary + ", " + std::to_string(left) + " not started"));
+        return 128 + StopSignal();
     }
+    if (!options.quiet) console.Message(Prefixed("", summary));
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
@@ -192,7 +207,10 @@ int RunCli(const std::vector<std::string>& args) {
             return kExitUsage;
         }
     }
-    return RunBatch(parsed.options);
+    const int status = RunBatch(parsed.options);
+    // Everything is written and every temporary file removed: now end as the signal would have.
+    if (const int signal = StopSignal()) EndBySignal(signal);
+    return status;
 }
 
 }  // namespace bw::cli

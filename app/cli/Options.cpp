@@ -362,6 +362,10 @@ DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repe
 GR_2), then the depth and values with three decimals; NaN and infinite values are empty
 cells. CR LF line ends.
 
+Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being converted
+stop and get no table, the summary is printed, and the tool ends by that signal; a second
+Ctrl-C ends it at once.
+
 Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
 2 for a usage error (nothing converted).
 

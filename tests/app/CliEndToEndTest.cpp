@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -510,6 +513,40 @@ TEST_F(CliEndToEnd, CurveNamesTypedInUtf8FindGb2312Names) {
     // The table keeps the raw GB2312 bytes of the name.
     Run({"--curves", "深度", "gb.LOG"});
     EXPECT_EQ(Line(Text(dir.file("gb.txt")), 4), "\xC9\xEE\xB6\xC8\r\n");
+}
+
+// A batch ended by SIGTERM (Ctrl-C's SIGINT takes the same path) keeps only whole tables and no
+// temporary file, reports what it did, and ends by the signal. Should the batch finish before
+// the signal lands, the same files must be there and the exit status is 0.
+TEST_F(CliEndToEnd, TerminatedBatchKeepsOnlyWholeTablesAndEndsByTheSignal) {
+    std::vector<std::string> args{"-j", "1"};
+    for (int i = 0; i < 8; ++i) {
+        demo::DemoLogSpec spec;
+        spec.curves = 4;
+        spec.frames = 40000;
+        spec.seed = static_cast<std::uint64_t>(i + 1);
+        const std::string name = "w" + std::to_string(i) + ".ZH";
+        demo::WriteDemoLog(spec, dir.file(name));
+        args.push_back(name);
+    }
+    test::RunningProgram running = test::StartProgram(kTool, args, dir.path());
+    // Wait for the first table; the generous limit only keeps a fault from hanging the test.
+    for (int i = 0; i < 60000 && !Exists(dir.file("w0.txt")); ++i) ::usleep(1000);
+    ::kill(running.pid, SIGTERM);
+    const ProgramResult r = test::WaitProgram(running);
+
+    if (r.exitCode == 128 + SIGTERM) {
+        EXPECT_NE(r.err.find("borewise-convert: interrupted: "), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.substr(name.size() - 4), ".tmp") << name;
+        if (name.substr(name.size() - 4) != ".txt") continue;
+        const std::string log = dir.file(name.substr(0, name.size() - 4) + ".ZH");
+        EXPECT_EQ(Text(entry.path().string()), WindowTable(log, Proposals(log))) << name;
+    }
 }
 
 TEST_F(CliEndToEnd, TheDemoLogConvertsAsTheRunScriptDoes) {

@@ -6,21 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
-
-#include "LogBuilder.h"
 
 extern char** environ;
 
 namespace bw::test {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::string& stdoutPath) {
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, const std::string& stdoutPath) {
     // Outputs go to files rather than pipes, so a chatty program can never block on a full pipe.
-    TempDir capture;
-    const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
-    const std::string errPath = capture.file("stderr");
+    RunningProgram running;
+    running.capture = std::make_unique<TempDir>();
+    running.outCaptured = stdoutPath.empty();
+    const std::string outPath = stdoutPath.empty() ? running.capture->file("stdout") : stdoutPath;
+    const std::string errPath = running.capture->file("stderr");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -38,25 +37,34 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc =
+        posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program);
+    return running;
+}
 
+ProgramResult WaitProgram(RunningProgram& running) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed for " + program);
+    while (waitpid(running.pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
     ProgramResult result;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
-    if (stdoutPath.empty()) {
-        const auto out = ReadFile(outPath);
+    if (running.outCaptured) {
+        const auto out = ReadFile(running.capture->file("stdout"));
         result.out.assign(out.begin(), out.end());
     }
-    const auto err = ReadFile(errPath);
+    const auto err = ReadFile(running.capture->file("stderr"));
     result.err.assign(err.begin(), err.end());
     return result;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& stdoutPath) {
+    RunningProgram running = StartProgram(program, args, cwd, stdoutPath);
+    return WaitProgram(running);
 }
 
 }  // namespace bw::test

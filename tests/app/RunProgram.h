@@ -1,7 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "LogBuilder.h"
 
 namespace bw::test {
 
@@ -12,9 +17,23 @@ struct ProgramResult {
     std::string err;    ///< everything written to standard error
 };
 
-/// Runs `program` with `args` (not counting argv[0]) in the folder `cwd` (the current one when
-/// empty), with standard input empty and both outputs captured, and waits for it to end.
-/// With `stdoutPath`, standard output goes to that file instead of being captured.
+/// A program started by StartProgram and not yet waited for.
+struct RunningProgram {
+    pid_t pid = -1;
+    std::unique_ptr<TempDir> capture;  ///< holds the captured outputs
+    bool outCaptured = true;
+};
+
+/// Starts `program` with `args` (not counting argv[0]) in the folder `cwd` (the current one when
+/// empty), with standard input empty and both outputs captured. With `stdoutPath`, standard
+/// output goes to that file instead of being captured.
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd = "", const std::string& stdoutPath = "");
+
+/// Waits for `running` to end and collects what it wrote.
+ProgramResult WaitProgram(RunningProgram& running);
+
+/// StartProgram and WaitProgram in one.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd = "", const std::string& stdoutPath = "");
 
