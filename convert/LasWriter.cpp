@@ -172,6 +172,12 @@ class LasWriter::Store final : public RowSink {
     Store& operator=(const Store&) = delete;
 
     void Row(float depth, std::span<const float> values) override {
+        // Rows of another width would shift every later row of the store.
+        if (values.size() + 1 != recordFloats_) {
+            throw Error("LAS output: a row of " + std::to_string(values.size()) +
+                        " values reached a file of " + std::to_string(recordFloats_ - 1) +
+                        " curves");
+        }
         std::int64_t thousandths = 0;
         const bool counted = PrintedThousandths(depth, thousandths);
         if (rows == 0) {
