@@ -393,6 +393,23 @@ TEST(LasWriter, RowsKeptInATemporaryFileGiveTheSameBytes) {
     EXPECT_EQ(LasRuleViolations(inMemory), std::vector<std::string>{});
 }
 
+TEST(LasWriter, RefusesARowOfAnotherWidth) {
+    std::string bytes;
+    StringSink sink(bytes);
+    OutputBuffer out(sink);
+    ConversionSettings settings;
+    settings.Selected = {true, true};
+    LasWriter writer(out, settings, OutputContext{.names = {"GR", "RT"}});
+    const float three[3] = {1.0f, 2.0f, 3.0f};
+    try {
+        writer.Rows().Row(1000.0f, three);
+        FAIL() << "took a row of three values for two curves";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "LAS output: a row of 3 values reached a file of 2 curves");
+    }
+}
+
 class ScopedTmpDir {
   public:
     explicit ScopedTmpDir(const char* value) {
