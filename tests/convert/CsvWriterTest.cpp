@@ -64,17 +64,7 @@ TEST(CsvWriter, ByteOrderMarkCanBeLeftOut) {
 // Depths and values are the table's texts of the same run without their padding, and a NaN or
 // an infinity is an empty cell.
 TEST(CsvWriter, ValuesAreTheTablesOfTheSameRun) {
-    struct Case {
-        const char* name;
-        std::function<MemoryTable(const RunRequest&)> convert;
-        RunRequest request;
-    };
-    const Case cases[] = {
-        {"demo", test::ConvertDemo, test::DemoRequest(OutputFormat::Csv)},
-        {"edge case", [](const RunRequest& r) { return test::ConvertSpec(test::EdgeCaseLog(), r); },
-         test::EdgeCaseRequest(OutputFormat::Csv)},
-    };
-    for (const Case& c : cases) {
+    for (const test::FormatRun& c : test::GoldenRuns(OutputFormat::Csv)) {
         SCOPED_TRACE(c.name);
         const std::string csv = c.convert(c.request).bytes;
         ASSERT_GE(csv.size(), 2u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,18 +20,24 @@ inline std::string DemoLogPath() {
     return here.substr(0, here.rfind("/tests/")) + "/examples/demo.ZH";
 }
 
-/// The settings of the demo goldens: five metres from the top, every second frame, all curves.
-inline RunRequest DemoRequest(OutputFormat format) {
+/// A metric run of all 8 curves over the window typed as `start`, `end`, `step`, into `format`.
+inline RunRequest AllCurvesRequest(OutputFormat format, const char* start, const char* end,
+                                   const char* step) {
     RunRequest r;
-    r.startText = "1000";
-    r.endText = "1005";
-    r.stepText = "0.25";
+    r.startText = start;
+    r.endText = end;
+    r.stepText = step;
     r.mode = UnitMode::Metric;
     r.selected.assign(8, true);
     r.selectedCount = 8;
     r.format = format;
     r.lasDate = "2024-05-01";
     return r;
+}
+
+/// The settings of the demo goldens: five metres from the top, every second frame, all curves.
+inline RunRequest DemoRequest(OutputFormat format) {
+    return AllCurvesRequest(format, "1000", "1005", "0.25");
 }
 
 /// A log with everything an export must cope with: a GB2312 name, an empty name, repeated names
@@ -68,16 +75,7 @@ inline LogSpec EdgeCaseLog() {
 
 /// The settings of the edge-case goldens: every curve, 0.375 apart, so rows are interpolated.
 inline RunRequest EdgeCaseRequest(OutputFormat format) {
-    RunRequest r;
-    r.startText = "500";
-    r.endText = "503";
-    r.stepText = "0.375";
-    r.mode = UnitMode::Metric;
-    r.selected.assign(8, true);
-    r.selectedCount = 8;
-    r.format = format;
-    r.lasDate = "2024-05-01";
-    return r;
+    return AllCurvesRequest(format, "500", "503", "0.375");
 }
 
 }  // namespace bw::test
@@ -126,6 +124,22 @@ inline RunRequest AsTabTable(RunRequest request) {
     request.tabMode = true;
     request.conciseMode = true;
     return request;
+}
+
+/// One conversion that the format tests repeat in every format.
+struct FormatRun {
+    const char* name;
+    std::function<MemoryTable(const RunRequest&)> convert;
+    RunRequest request;
+};
+
+/// The demo and the edge-case runs of the goldens, into `format`.
+inline std::vector<FormatRun> GoldenRuns(OutputFormat format) {
+    return {
+        {"demo", ConvertDemo, DemoRequest(format)},
+        {"edge case", [](const RunRequest& r) { return ConvertSpec(EdgeCaseLog(), r); },
+         EdgeCaseRequest(format)},
+    };
 }
 
 /// True for the table's texts of values that are not finite numbers.

@@ -93,17 +93,7 @@ TEST(LasWriter, EdgeCaseLogGolden) {
 // Depths and values are the table's texts of the same run: the same pass, the same rounding,
 // with the null value where the table prints a NaN or an infinity.
 TEST(LasWriter, ValuesAreTheTablesOfTheSameRun) {
-    struct Case {
-        const char* name;
-        std::function<MemoryTable(const RunRequest&)> convert;
-        RunRequest request;
-    };
-    const Case cases[] = {
-        {"demo", test::ConvertDemo, test::DemoRequest(OutputFormat::Las)},
-        {"edge case", [](const RunRequest& r) { return test::ConvertSpec(test::EdgeCaseLog(), r); },
-         test::EdgeCaseRequest(OutputFormat::Las)},
-    };
-    for (const Case& c : cases) {
+    for (const test::FormatRun& c : test::GoldenRuns(OutputFormat::Las)) {
         SCOPED_TRACE(c.name);
         const LasReading las = Read(c.convert(c.request).bytes);
         const auto table = test::TableCells(c.convert(test::AsTabTable(c.request)).bytes);
