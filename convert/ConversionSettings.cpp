@@ -20,8 +20,22 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The text as a message quotes it. A NUL byte would end the message wherever it is shown as a
+// C string, cutting off the reason, so it is written as \0.
+std::string Quoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\0') {
+            out += "\\0";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
 [[noreturn]] void ThrowNotANumber(std::string_view text) {
-    throw Error("'" + std::string(text) + "' is not a valid floating point value");
+    throw Error(Quoted(text) + " is not a valid floating point value");
 }
 
 // Checks the plain decimal syntax and returns the number with '.' as its decimal point and no
@@ -98,7 +112,7 @@ float TextToFloat(std::string_view text, char decimalSeparator) {
     if (end != normal.c_str() + normal.size()) ThrowNotANumber(text);
     const float value = static_cast<float>(wide);
     if (std::isinf(value)) {
-        throw Error("'" + std::string(text) + "' is out of range for a 32-bit float");
+        throw Error(Quoted(text) + " is out of range for a 32-bit float");
     }
     return value;
 }

@@ -71,7 +71,10 @@ std::optional<float> ReadText(std::string_view text, char separator, std::string
         Check(Bits(value) == Bits(Reference(text, separator)), "TextToFloat differs from strtold");
         return value;
     } catch (const bw::Error& e) {
-        const std::string quoted = "'" + std::string(text) + "'";
+        // A NUL byte is quoted as \0, so that the message is whole as a C string.
+        std::string quoted = "'";
+        for (char c : text) quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
+        quoted += "'";
         const std::string message = e.what();
         Check(message == quoted + " is not a valid floating point value" ||
                   message == quoted + " is out of range for a 32-bit float",

@@ -89,6 +89,8 @@ std::vector<SettingsSeed> SettingsSeeds() {
         {"out-of-range", 0, 0.0f, 1.0f, 1.0f, "1e39\n0\n0"},
         {"not-numbers", 0, 0.0f, 1.0f, 1.0f, "0x10\nnan\ninf"},
         {"empty", 1, 0.0f, 0.0f, 0.0f, "\n\n"},
+        // A NUL byte inside a text once cut the refusal's message short.
+        {"nul-byte", 0, 1000.0f, 2000.0f, 0.125f, std::string("90\0xyz\n1e39\0\n1", 14)},
         {"long-digits", 0, 0.0f, 1.0f, 1.0f,
          "0.1000000000000000000000000000000000000001\n"
          "123456789012345678901234567890\n0.12499999999999999999"},
