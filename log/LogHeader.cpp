@@ -52,7 +52,36 @@ std::string ReadText(std::span<const std::uint8_t, kHeaderSize> b, std::size_t a
     return std::string(reinterpret_cast<const char*>(first), static_cast<std::size_t>(nul - first));
 }
 
+void WriteU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFFu);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void WriteF32(std::uint8_t* p, float value) {
+    const auto v = std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void WriteText(std::uint8_t* p, const std::string& text) {
+    std::memcpy(p, text.data(), std::min(text.size(), kTextFieldSize));
+}
+
 }  // namespace
+
+std::array<std::uint8_t, kHeaderSize> EncodeLogHeader(const LogHeader& header) {
+    std::array<std::uint8_t, kHeaderSize> b{};
+    WriteText(b.data() + kTextAOffset, header.TextA);
+    WriteText(b.data() + kTextBOffset, header.TextB);
+    WriteU16(b.data() + kCurveCountOffset, static_cast<std::uint16_t>(header.CurveCount));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kFrameCapacity); ++i) {
+        std::memcpy(b.data() + kCurveNamesOffset + i * kNameSlotSize,
+                    header.CurveNameSlots[i].data(), kNameSlotSize);
+    }
+    WriteF32(b.data() + kStartDepthOffset, header.StartDepth);
+    WriteF32(b.data() + kEndDepthOffset, header.EndDepth);
+    WriteF32(b.data() + kSampleIntervalOffset, header.SampleInterval);
+    return b;
+}
 
 LogHeader DecodeLogHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
     LogHeader h;
@@ -60,8 +89,8 @@ LogHeader DecodeLogHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
     h.TextB = ReadText(bytes, kTextBOffset);
     h.CurveCount = static_cast<std::int16_t>(ReadU16(bytes, kCurveCountOffset));
     for (std::size_t i = 0; i < static_cast<std::size_t>(kFrameCapacity); ++i) {
-        std::memcpy(h.CurveNameSlots[i].data(), bytes.data() + kCurveNamesOffset + i * kNameSlotSize,
-                    kNameSlotSize);
+        std::memcpy(h.CurveNameSlots[i].data(),
+                    bytes.data() + kCurveNamesOffset + i * kNameSlotSize, kNameSlotSize);
     }
     h.StartDepth = ReadF32(bytes, kStartDepthOffset);
     h.EndDepth = ReadF32(bytes, kEndDepthOffset);

@@ -20,8 +20,8 @@ inline constexpr std::size_t kTextFieldSize = 80;
 
 /// The decoded 512-byte header of a log file. Texts and names are raw bytes, never converted.
 struct LogHeader {
-    std::string TextA;          ///< second title line of the table
-    std::string TextB;          ///< first title line of the table
+    std::string TextA;            ///< second title line of the table
+    std::string TextB;            ///< first title line of the table
     std::int16_t CurveCount = 0;  ///< samples per frame; 0 or below means no curves
     /// All 64 name slots as stored; only the first CurveCount are meaningful.
     std::array<std::array<std::uint8_t, kNameSlotSize>, kFrameCapacity> CurveNameSlots{};
@@ -34,6 +34,11 @@ struct LogHeader {
 
 /// Decodes the header from exactly 512 bytes. Pure: no validation beyond the layout.
 LogHeader DecodeLogHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
+
+/// Encodes `header` into its 512 bytes: the inverse of DecodeLogHeader for texts of at most
+/// 79 bytes without NUL. Bytes the format does not interpret are zero. Used by the demo log
+/// generator and by tests; the converter itself never writes a log.
+std::array<std::uint8_t, kHeaderSize> EncodeLogHeader(const LogHeader& header);
 
 /// Number of curves the header lists: CurveCount, or 0 when it is negative.
 int ListedCurveCount(const LogHeader& header);

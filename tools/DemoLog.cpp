@@ -17,15 +17,6 @@
 namespace bw::demo {
 namespace {
 
-// Where the header fields sit; the reader in log/ decodes the same layout.
-constexpr std::size_t kTextAAt = 4;
-constexpr std::size_t kTextBAt = 84;
-constexpr std::size_t kCountAt = 164;
-constexpr std::size_t kNamesAt = 168;
-constexpr std::size_t kStartAt = 424;
-constexpr std::size_t kEndAt = 428;
-constexpr std::size_t kIntervalAt = 432;
-
 std::string Num(float v) {
     return DisplayText(v, '.');
 }
@@ -55,10 +46,6 @@ void AppendFrame(std::vector<std::uint8_t>& out, const float* frame, int curves)
         PutLE32(le, std::bit_cast<std::uint32_t>(frame[i]));
         out.insert(out.end(), le, le + 4);
     }
-}
-
-void PutBytes(std::uint8_t* p, const std::string& text, std::size_t room) {
-    std::memcpy(p, text.data(), std::min(text.size(), room));
 }
 
 // Curve names in slot order; the GB2312 ones are written as bytes so the file is the same
@@ -162,20 +149,20 @@ DemoLogLayout ResolveLayout(const DemoLogSpec& spec) {
 }
 
 std::vector<std::uint8_t> DemoHeaderBytes(const DemoLogSpec& spec, const DemoLogLayout& layout) {
-    std::vector<std::uint8_t> h(kHeaderSize, 0);
-    PutBytes(h.data() + kTextAAt, spec.textA, kTextFieldSize);
-    PutBytes(h.data() + kTextBAt, spec.textB, kTextFieldSize);
-    const auto count = static_cast<std::uint16_t>(spec.curves);
-    h[kCountAt] = static_cast<std::uint8_t>(count & 0xFFu);
-    h[kCountAt + 1] = static_cast<std::uint8_t>(count >> 8);
+    LogHeader h;
+    h.TextA = spec.textA;
+    h.TextB = spec.textB;
+    h.CurveCount = static_cast<std::int16_t>(spec.curves);
     const auto names = DemoCurveNames(spec.curves);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        PutBytes(h.data() + kNamesAt + i * kNameSlotSize, names[i], kNameSlotSize);
+    for (std::size_t i = 0; i < names.size() && i < h.CurveNameSlots.size(); ++i) {
+        std::memcpy(h.CurveNameSlots[i].data(), names[i].data(),
+                    std::min(names[i].size(), kNameSlotSize));
     }
-    PutLE32(h.data() + kStartAt, std::bit_cast<std::uint32_t>(layout.startDepth));
-    PutLE32(h.data() + kEndAt, std::bit_cast<std::uint32_t>(layout.endDepth));
-    PutLE32(h.data() + kIntervalAt, std::bit_cast<std::uint32_t>(spec.interval));
-    return h;
+    h.StartDepth = layout.startDepth;
+    h.EndDepth = layout.endDepth;
+    h.SampleInterval = spec.interval;
+    const auto bytes = EncodeLogHeader(h);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 DemoFrameSource::DemoFrameSource(int curves, std::uint64_t seed)

@@ -136,16 +136,8 @@ TEST_F(CliEndToEnd, DefaultsGiveTheWindowsTableForTheProposals) {
 }
 
 TEST_F(CliEndToEnd, WorkedExampleMatchesTheGoldenTables) {
-    LogSpec spec;
-    spec.textB = "DEMO WELL 3";
-    spec.textA = "RUN 2";
-    spec.curveCount = 3;
-    spec.names = {"GR", "CALI", "RT"};
-    spec.startDepth = 1000.0f;
-    spec.endDepth = 1010.0f;
-    spec.sampleInterval = 0.125f;
     // Only two frames: the log ends early, which is a warning and not a failure.
-    spec.frames = {{85.0625f, 8.5f, 1.0f}, {-3.14159f, 1234567.875f, 2.0f}};
+    const LogSpec spec = test::WorkedExampleLog();
     Put("example.LOG", spec);
     struct Case {
         std::vector<std::string> flags;

@@ -22,19 +22,7 @@ namespace bw {
 namespace {
 
 using test::LogSpec;
-
-// The documented example as a log: GR, CALI and RT every 0.125 from 1000 to 1010, of which the
-// file holds only the first two frames.
-LogSpec WorkedExampleLog() {
-    return LogSpec{.textA = "RUN 2",
-                   .textB = "DEMO WELL 3",
-                   .curveCount = 3,
-                   .names = {"GR", "CALI", "RT"},
-                   .startDepth = 1000.0f,
-                   .endDepth = 1010.0f,
-                   .sampleInterval = 0.125f,
-                   .frames = {{85.0625f, 8.5f, 1.0f}, {-3.14159f, 1234567.875f, 2.0f}}};
-}
+using test::WorkedExampleLog;
 
 // A whole log: three curves every 0.5 from 100 to 150.
 LogSpec WholeLog() {

@@ -38,6 +38,22 @@ TEST(LogHeader, DecodesEveryFieldAtItsOffset) {
     EXPECT_EQ(FrameBytes(h), 12u);
 }
 
+TEST(LogHeader, EncodeIsTheInverseOfDecode) {
+    LogHeader h;
+    h.TextA = std::string(79, 'a');
+    h.TextB = "\xC9\xEE\xB6\xC8 B";
+    h.CurveCount = -2;
+    h.CurveNameSlots[0] = {'G', 'R', 0, 0};
+    h.CurveNameSlots[63] = {'L', 'A', 'S', 'T'};
+    h.StartDepth = -1.5f;
+    h.EndDepth = 1.0e30f;
+    h.SampleInterval = 0.1f;
+    const auto bytes = EncodeLogHeader(h);
+    EXPECT_EQ(Decode(bytes), h);
+    EXPECT_EQ(bytes[165], 0xFF);  // -2 as little-endian 16 bits
+    EXPECT_EQ(bytes[164], 0xFE);
+}
+
 TEST(LogHeader, CurveCountIsSignedLittleEndian16Bits) {
     struct Case {
         std::uint8_t lo, hi;

@@ -11,33 +11,36 @@
 namespace bw::test {
 namespace {
 
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v & 0xFF);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 void PutU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void PutText(std::uint8_t* p, const std::string& text, std::size_t field) {
-    std::memcpy(p, text.data(), std::min(text.size(), field));
 }
 
 }  // namespace
 
 std::array<std::uint8_t, 512> EncodeHeader(const LogSpec& spec) {
-    std::array<std::uint8_t, 512> h{};
-    PutText(h.data() + 4, spec.textA, 80);
-    PutText(h.data() + 84, spec.textB, 80);
-    PutU16(h.data() + 164, static_cast<std::uint16_t>(spec.curveCount));
-    for (std::size_t i = 0; i < spec.names.size() && i < 64; ++i) {
-        PutText(h.data() + 168 + 4 * i, spec.names[i], 4);
+    LogHeader h;
+    h.TextA = spec.textA;
+    h.TextB = spec.textB;
+    h.CurveCount = spec.curveCount;
+    for (std::size_t i = 0; i < spec.names.size() && i < h.CurveNameSlots.size(); ++i) {
+        std::memcpy(h.CurveNameSlots[i].data(), spec.names[i].data(),
+                    std::min<std::size_t>(spec.names[i].size(), 4));
     }
-    PutU32(h.data() + 424, std::bit_cast<std::uint32_t>(spec.startDepth));
-    PutU32(h.data() + 428, std::bit_cast<std::uint32_t>(spec.endDepth));
-    PutU32(h.data() + 432, std::bit_cast<std::uint32_t>(spec.sampleInterval));
-    return h;
+    h.StartDepth = spec.startDepth;
+    h.EndDepth = spec.endDepth;
+    h.SampleInterval = spec.sampleInterval;
+    return EncodeLogHeader(h);
+}
+
+LogSpec WorkedExampleLog() {
+    return LogSpec{.textA = "RUN 2",
+                   .textB = "DEMO WELL 3",
+                   .curveCount = 3,
+                   .names = {"GR", "CALI", "RT"},
+                   .startDepth = 1000.0f,
+                   .endDepth = 1010.0f,
+                   .sampleInterval = 0.125f,
+                   .frames = {{85.0625f, 8.5f, 1.0f}, {-3.14159f, 1234567.875f, 2.0f}}};
 }
 
 LogHeader DecodeSpec(const LogSpec& spec) {
@@ -62,7 +65,8 @@ std::vector<std::uint8_t> BuildLog(const LogSpec& spec) {
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write test file " + path);
 }
 
@@ -73,7 +77,8 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "borewise-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "borewise-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

@@ -27,6 +27,10 @@ std::array<std::uint8_t, 512> EncodeHeader(const LogSpec& spec);
 /// The whole file: header, then every frame as little-endian floats.
 std::vector<std::uint8_t> BuildLog(const LogSpec& spec);
 
+/// The log of the documented table example: GR, CALI and RT every 0.125 from 1000 to 1010
+/// ("DEMO WELL 3", "RUN 2"), of which the file holds only the first two frames.
+LogSpec WorkedExampleLog();
+
 /// The header that `spec` decodes to.
 LogHeader DecodeSpec(const LogSpec& spec);
 
@@ -41,7 +45,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path);
 
 /// A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -51,7 +55,7 @@ public:
     /// A path inside the folder.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

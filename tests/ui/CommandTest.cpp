@@ -17,6 +17,7 @@
 #include "UiTestSupport.h"
 
 using bw::test::LogSpec;
+using bw::test::WorkedExampleLog;
 using bw::test::TempDir;
 using bw::uitest::FakeDialogs;
 using bw::uitest::MatchesGolden;
@@ -30,21 +31,6 @@ const QString kOpenFilter = QStringLiteral(
     "综合文件(*.ZH)|*.ZH|标准文件(*.BZ)|*.BZ|测井文件(*.LOG)|*.LOG|固井质量(*.CCL)|*.CCL|"
     "成果文件(*.CG)|*.CG|所有文件(*.*)|*.*");
 const QString kCaption = QStringLiteral("ui_command_tests");
-
-// The log of the documented table: GR, CALI and RT every 0.125 from 1000 to 1010, of which
-// the file holds only the first two frames.
-LogSpec WorkedExampleLog() {
-    LogSpec spec;
-    spec.textA = "RUN 2";
-    spec.textB = "DEMO WELL 3";
-    spec.curveCount = 3;
-    spec.names = {"GR", "CALI", "RT"};
-    spec.startDepth = 1000.0f;
-    spec.endDepth = 1010.0f;
-    spec.sampleInterval = 0.125f;
-    spec.frames = {{85.0625f, 8.5f, 1.0f}, {-3.14159f, 1234567.875f, 2.0f}};
-    return spec;
-}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
