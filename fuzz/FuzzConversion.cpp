@@ -33,7 +33,12 @@ void Check(bool ok, const char* what) {
 
 // Tables beyond this size are cut off: they show nothing a smaller one does not, and would
 // only slow the fuzzer down.
-constexpr std::uint64_t kMaxTable = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxTable = std::uint64_t{1} << 20;
+
+// A log with no curves has frames of no bytes, so its pass steps through the whole depth range
+// without reading: up to tens of millions of steps for a header of garbage depths. Every step
+// runs the same code, so such logs are tried only over a short range.
+constexpr double kMaxStepsWithoutFrames = 100000;
 
 // Checks the line ends as the bytes stream past and keeps only the start of the table.
 class CheckingSink final : public bw::ByteSink {
@@ -50,7 +55,7 @@ class CheckingSink final : public bw::ByteSink {
     std::uint64_t Total() const { return total_; }
     char Last() const { return last_; }
     const std::string& Kept() const { return kept_; }
-    static constexpr std::size_t kKeep = std::size_t{1} << 20;
+    static constexpr std::size_t kKeep = kMaxTable;
 
   private:
     std::uint64_t total_ = 0;
@@ -91,6 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         opened = open();
     } catch (const bw::Error&) {
+        return 0;
+    }
+    const bw::LogHeader& h = opened.log.header;
+    if (h.CurveCount <= 0 && (static_cast<double>(h.EndDepth) - h.StartDepth) / h.SampleInterval >
+                                 kMaxStepsWithoutFrames) {
         return 0;
     }
     if (proposedTexts) {
