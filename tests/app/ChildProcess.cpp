@@ -124,16 +124,4 @@ std::string Describe(const ChildResult& result) {
     return "exit code " + std::to_string(result.exitCode);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_directory() && !entry.is_symlink()) name += '/';
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace bw::test

@@ -37,8 +37,4 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 /// A one-line account of how the program ended, for failure messages.
 std::string Describe(const ChildResult& result);
 
-/// Every entry under `folder` (dot files included), as paths relative to it, sorted; folders
-/// end with '/'.
-std::vector<std::string> ListFolder(const std::string& folder);
-
 }  // namespace bw::test

@@ -24,6 +24,7 @@ namespace {
 
 using test::ChildOptions;
 using test::ChildResult;
+using test::FaultWellLog;
 using test::ListFolder;
 using test::LogSpec;
 using test::ReadFile;
@@ -34,21 +35,9 @@ using test::WriteFile;
 const std::string kProgram = BOREWISE_CONVERT_PROGRAM;
 constexpr uid_t kNobody = 65534;
 
-// Two curves every 0.5 from 1000 to 1002: five frames.
-LogSpec Well() {
-    return LogSpec{.textA = "RUN 1",
-                   .textB = "FAULT WELL",
-                   .curveCount = 2,
-                   .names = {"GR", "RT"},
-                   .startDepth = 1000.0f,
-                   .endDepth = 1002.0f,
-                   .sampleInterval = 0.5f,
-                   .frames = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}};
-}
-
 // The same header with only the first two frames: shorter than the header promises.
 LogSpec ShortWell() {
-    LogSpec spec = Well();
+    LogSpec spec = FaultWellLog();
     spec.frames.resize(2);
     return spec;
 }
@@ -161,7 +150,7 @@ std::vector<FaultCase> Cases() {
          {"hard.txt"}},
         {"ProposedTableIsTheInputThroughALink",
          [](const std::string& d) {
-             WriteFile(d + "/deep.LOG", test::BuildLog(Well()));
+             WriteFile(d + "/deep.LOG", test::BuildLog(FaultWellLog()));
              std::filesystem::create_symlink("deep.LOG", d + "/deep.txt");
          },
          {"deep.LOG"},
@@ -194,7 +183,7 @@ class ToolFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(ToolFault, FailsCleanlyAndKeepsEveryFile) {
     const FaultCase& c = GetParam();
     TempDir dir;
-    const auto log = test::BuildLog(Well());
+    const auto log = test::BuildLog(FaultWellLog());
     WriteFile(dir.file("well.LOG"), log);
     WriteFile(dir.file("keep.txt"), std::vector<std::uint8_t>(kOldTable.begin(), kOldTable.end()));
     if (c.prepare) c.prepare(dir.path());
@@ -223,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToolFault, testing::ValuesIn(Cases()),
 // with a warning: the same bytes as the complete log's table up to the missing frame.
 TEST(ToolFaults, InputShorterThanItsHeaderPromisesGivesTheWholeFramesAndAWarning) {
     TempDir dir;
-    WriteFile(dir.file("full.LOG"), test::BuildLog(Well()));
+    WriteFile(dir.file("full.LOG"), test::BuildLog(FaultWellLog()));
     WriteFile(dir.file("short.LOG"), test::BuildLog(ShortWell()));
     const ChildResult full = RunChild(kProgram, {"full.LOG", "--step", "0.5"}, {.cwd = dir.path()});
     ASSERT_EQ(full.exitCode, 0) << Describe(full) << full.err;
@@ -251,7 +240,7 @@ TEST(ToolFaults, InputShorterThanItsHeaderPromisesGivesTheWholeFramesAndAWarning
 TEST(ToolFaults, OutputFolderWithoutWriteRightsKeepsTheOldTable) {
     TempDir dir;
     const std::string locked = dir.file("locked");
-    const auto log = test::BuildLog(Well());
+    const auto log = test::BuildLog(FaultWellLog());
     WriteFile(dir.file("well.LOG"), log);
     MakeFolder(locked);
     WriteFile(locked + "/well.txt", std::vector<std::uint8_t>(kOldTable.begin(), kOldTable.end()));

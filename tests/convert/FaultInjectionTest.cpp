@@ -27,6 +27,8 @@
 namespace bw {
 namespace {
 
+using test::FaultWellLog;
+using test::ListFolder;
 using test::LogSpec;
 using test::ReadFile;
 using test::TempDir;
@@ -34,18 +36,6 @@ using test::WriteFile;
 namespace fs = std::filesystem;
 
 const std::string kOldTable = "an older table\r\n";
-
-// Two curves every 0.5 from 1000 to 1002: five frames.
-LogSpec Well() {
-    return LogSpec{.textA = "RUN 1",
-                   .textB = "FAULT WELL",
-                   .curveCount = 2,
-                   .names = {"GR", "RT"},
-                   .startDepth = 1000.0f,
-                   .endDepth = 1002.0f,
-                   .sampleInterval = 0.5f,
-                   .frames = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}};
-}
 
 // One row per frame, both curves.
 RunRequest Request(const std::string& output) {
@@ -73,17 +63,6 @@ std::string ReferenceTable(const std::vector<std::uint8_t>& log, const RunReques
 std::string Shortest(float value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_directory() && !entry.is_symlink()) name += '/';
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The message RunConversion throws, or "" when it succeeds.
@@ -212,7 +191,7 @@ class EngineOutputFault : public testing::TestWithParam<OutputCase> {};
 TEST_P(EngineOutputFault, FailsCleanlyKeepsEveryFileAndAllowsASecondTry) {
     const OutputCase& c = GetParam();
     TempDir dir;
-    const auto log = test::BuildLog(Well());
+    const auto log = test::BuildLog(FaultWellLog());
     WriteFile(dir.file("well.LOG"), log);
     WriteFile(dir.file("keep.txt"), std::vector<std::uint8_t>(kOldTable.begin(), kOldTable.end()));
     const std::string output = c.prepare(dir.path());
@@ -252,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineOutputFault, testing::ValuesIn(OutputCases
 TEST(EngineFaults, OutputFolderWithoutWriteRightsKeepsTheOldTable) {
     TempDir dir;
     const std::string locked = dir.file("locked");
-    WriteFile(dir.file("well.LOG"), test::BuildLog(Well()));
+    WriteFile(dir.file("well.LOG"), test::BuildLog(FaultWellLog()));
     fs::create_directory(locked);
     WriteFile(locked + "/well.txt", std::vector<std::uint8_t>(kOldTable.begin(), kOldTable.end()));
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);

@@ -1,5 +1,6 @@
 #include "LogBuilder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,29 @@ LogSpec WorkedExampleLog() {
                    .endDepth = 1010.0f,
                    .sampleInterval = 0.125f,
                    .frames = {{85.0625f, 8.5f, 1.0f}, {-3.14159f, 1234567.875f, 2.0f}}};
+}
+
+LogSpec FaultWellLog() {
+    return LogSpec{.textA = "RUN 1",
+                   .textB = "FAULT WELL",
+                   .curveCount = 2,
+                   .names = {"GR", "RT"},
+                   .startDepth = 1000.0f,
+                   .endDepth = 1002.0f,
+                   .sampleInterval = 0.5f,
+                   .frames = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}};
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_directory() && !entry.is_symlink()) name += '/';
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 LogHeader DecodeSpec(const LogSpec& spec) {

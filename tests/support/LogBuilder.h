@@ -31,6 +31,13 @@ std::vector<std::uint8_t> BuildLog(const LogSpec& spec);
 /// ("DEMO WELL 3", "RUN 2"), of which the file holds only the first two frames.
 LogSpec WorkedExampleLog();
 
+/// A small whole log for fault tests: GR and RT every 0.5 from 1000 to 1002, five frames.
+LogSpec FaultWellLog();
+
+/// Every entry under `folder` (dot files included), as paths relative to it, sorted; folders
+/// end with '/'. Shows a temporary file left behind.
+std::vector<std::string> ListFolder(const std::string& folder);
+
 /// The header that `spec` decodes to.
 LogHeader DecodeSpec(const LogSpec& spec);
 
