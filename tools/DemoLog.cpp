@@ -315,7 +315,7 @@ std::vector<std::uint8_t> MakeDemoLog(const DemoLogSpec& spec) {
 }
 
 DemoLogLayout WriteDemoLog(const DemoLogSpec& spec, const std::string& path) {
-    // A spec that cannot be made must not cost the user an existing file.
+    // A description that cannot be made must not cost the user an existing file.
     const DemoLogLayout layout = ResolveLayout(spec);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {

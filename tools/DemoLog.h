@@ -21,10 +21,10 @@ struct DemoLogSpec {
     std::string textB = "BOREWISE DEMO WELL 1";
 };
 
-/// Frames written when the spec names no size.
+/// Frames written when the description names no size.
 inline constexpr std::int64_t kDefaultFrames = 2000;
 
-/// The layout a spec resolves to: how many frames and the depths in the header.
+/// The layout a description resolves to: how many frames and the depths in the header.
 struct DemoLogLayout {
     std::int64_t frames = 0;
     float startDepth = 0.0f;
