@@ -146,4 +146,12 @@ ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_vi
     return s;
 }
 
+std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount) {
+    std::vector<int> indexes;
+    for (std::size_t i = 0; i < curveCount && i < settings.Selected.size(); ++i) {
+        if (settings.Selected[i]) indexes.push_back(static_cast<int>(i));
+    }
+    return indexes;
+}
+
 }  // namespace bw

@@ -42,4 +42,7 @@ ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_vi
                                           float endDepth, float sampleInterval,
                                           char decimalSeparator = '.');
 
+/// The indexes of the selected curves among `curveCount`, in ascending order.
+std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount);
+
 }  // namespace bw

@@ -100,14 +100,6 @@ std::unique_ptr<OutputWriter> MakeOutputWriter(OutputFormat format, OutputBuffer
     return std::make_unique<TableOutput>(out, settings, std::move(context));
 }
 
-std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount) {
-    std::vector<int> indexes;
-    for (std::size_t i = 0; i < curveCount && i < settings.Selected.size(); ++i) {
-        if (settings.Selected[i]) indexes.push_back(static_cast<int>(i));
-    }
-    return indexes;
-}
-
 std::vector<std::string> UniqueColumnNames(const std::vector<ColumnNameWish>& wishes,
                                            std::string_view reserved) {
     std::unordered_set<std::string> taken{UpperAscii(reserved)};

@@ -63,9 +63,6 @@ std::unique_ptr<OutputWriter> MakeOutputWriter(OutputFormat format, OutputBuffer
                                                const ConversionSettings& settings,
                                                OutputContext context);
 
-/// The indexes of the selected curves among `curveCount`, in ascending order.
-std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount);
-
 /// One column's wish for a name: `name` when `usable`, otherwise a name made from `index`.
 struct ColumnNameWish {
     std::string name;

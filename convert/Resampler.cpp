@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Error.h"
 #include "FloatEnvironment.h"
@@ -39,14 +40,9 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
     LogReader& reader = *log.reader;
     const std::size_t frameBytes = FrameBytes(header);
 
-    int selected[kFrameCapacity];
-    std::size_t selectedCount = 0;
-    for (int i = 0; i < ListedCurveCount(header); ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        if (index < settings.Selected.size() && settings.Selected[index]) {
-            selected[selectedCount++] = i;
-        }
-    }
+    const std::vector<int> selected =
+        SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(header)));
+    const std::size_t selectedCount = selected.size();
 
     // Every step below is carried in long double on the stored 32-bit values; results are
     // rounded to float only where they are stored: the frame depth, the next output depth and

@@ -65,10 +65,6 @@ inline char* RowEnd(char* p) {
     return p + kLineEnd.size();
 }
 
-bool IsSelected(const ConversionSettings& settings, std::size_t index) {
-    return index < settings.Selected.size() && settings.Selected[index];
-}
-
 }  // namespace
 
 void WriteTitleLines(OutputBuffer& out, std::string_view textB, std::string_view textA) {
@@ -89,9 +85,8 @@ void WriteHeaderBlock(OutputBuffer& out, const ConversionSettings& settings,
     AppendInteger(out, selectedCount);
     out.Append(kLineEnd);
 
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (IsSelected(settings, i)) AppendRightAligned(out, names[i], 4);
-    }
+    const std::vector<int> selected = SelectedIndexes(settings, names.size());
+    for (const int i : selected) AppendRightAligned(out, names[static_cast<std::size_t>(i)], 4);
     out.Append(kLineEnd);
     out.Append(kDashes);
     out.Append(kLineEnd);
@@ -110,9 +105,8 @@ void WriteHeaderBlock(OutputBuffer& out, const ConversionSettings& settings,
         AppendInteger(out, selectedCount);
         out.Append(kLineEnd);
         out.Append(kNamesLabel);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!IsSelected(settings, i)) continue;
-            AppendRightAligned(out, names[i], 4);
+        for (const int i : selected) {
+            AppendRightAligned(out, names[static_cast<std::size_t>(i)], 4);
             out.Put(',');
         }
         out.Append(kLineEnd);
@@ -121,13 +115,13 @@ void WriteHeaderBlock(OutputBuffer& out, const ConversionSettings& settings,
     }
 
     out.Append(kDepthHeading);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!IsSelected(settings, i)) continue;
+    for (const int i : selected) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
         if (settings.TabMode) {
             out.Put(settings.Separator);
-            AppendRightAligned(out, names[i], 10);
+            AppendRightAligned(out, name, 10);
         } else {
-            AppendRightAligned(out, names[i], 13);
+            AppendRightAligned(out, name, 13);
         }
     }
     out.Append(kLineEnd);
