@@ -1,5 +1,6 @@
 // The window program: creates the one window and handles its events until it is closed.
 #include <QApplication>
+#include <QLocale>
 #include <clocale>
 #include <exception>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // accident.
     std::setlocale(LC_NUMERIC, "C");
     bw::ui::UseClassicStyle();
+    // The dialogs Qt draws speak the user's language, as the window does.
+    bw::ui::InstallQtTranslations(QLocale());
     try {
         TForm1 Form1;
         Form1.show();

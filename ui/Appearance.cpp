@@ -20,10 +20,13 @@ void InstallFontSubstitutions() {
     QFont::removeSubstitutions(kHeiTi);
     QFont::removeSubstitutions(kMsSansSerif);
     QFont::removeSubstitutions(kArial);
+    QFont::removeSubstitutions(kNarrowSans);
     QFont::insertSubstitutions(kSongTi, {zenHeiSharp, zenHei, microHei});
     QFont::insertSubstitutions(kHeiTi, {zenHei, microHei});
     QFont::insertSubstitutions(kMsSansSerif, {liberation, dejaVu, zenHei, microHei});
     QFont::insertSubstitutions(kArial, {liberation, dejaVu, zenHei, microHei});
+    // Curve names may be GB2312, so the narrow face is followed by the CJK faces too.
+    QFont::insertSubstitutions(kNarrowSans, {zenHei, microHei});
 }
 
 void UseClassicStyle() {

@@ -11,6 +11,9 @@ inline const QString kSongTi = QStringLiteral("宋体");
 inline const QString kHeiTi = QStringLiteral("黑体");
 inline const QString kMsSansSerif = QStringLiteral("MS Sans Serif");
 inline const QString kArial = QStringLiteral("Arial");
+/// A narrow sans-serif face for the controls whose texts must fit a few pixels: the curve lists
+/// and the number fields, where four-letter names and nine-character depths must show whole.
+inline const QString kNarrowSans = QStringLiteral("Liberation Sans Narrow");
 
 /// The colours of the layout, as red, green, blue.
 inline const QColor kClBlue{0, 0, 255};

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+class QLocale;
+class QTranslator;
 class QWidget;
 
 namespace bw::ui {
@@ -67,6 +69,11 @@ QStringList QtNameFilters(const QString& filter);
 /// The text of the error box for `message`: a full stop is added when the message's last
 /// character sorts after "." (compared by its first byte).
 QString ErrorBoxText(const QString& message);
+
+/// Installs Qt's own translations for `locale` (the file dialogs, the message-box buttons), so
+/// that they speak the language of the window. Returns the translator, owned by the
+/// application, or null when Qt has none for that language.
+QTranslator* InstallQtTranslations(const QLocale& locale);
 
 /// The caption of the window's message boxes: the program's file name without extension.
 QString MessageCaption();

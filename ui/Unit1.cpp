@@ -1,23 +1,33 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "Appearance.h"
+#include "ConversionSettings.h"
+#include "CurveList.h"
 #include "DisplayText.h"
 #include "Error.h"
 #include "OutputPath.h"
@@ -30,6 +40,7 @@ using bw::ui::kBold;
 using bw::ui::kHeiTi;
 using bw::ui::kItalic;
 using bw::ui::kMsSansSerif;
+using bw::ui::kNarrowSans;
 using bw::ui::kRegular;
 using bw::ui::kSongTi;
 using bw::ui::kUnderline;
@@ -43,10 +54,10 @@ const QString kOpenFilter = QStringLiteral(
 const QString kSaveFilter = QStringLiteral("Text files (*.txt)|*.TXT");
 const QString kCompletionMessage = QStringLiteral("  转换完毕! ");
 
-// Both curve lists draw their items 13 pixels high.
-constexpr int kItemHeight = 13;
 // The width an auto-sized label takes when its caption is empty.
 constexpr int kEmptyLabelWidth = 3;
+// 开始深度 and 结束深度 in 11-pixel 宋体 put ink on the row below their 11-pixel cell's baseline.
+constexpr int kDepthLabelHeight = 13;
 
 // The title bounds of the animation; fixed numbers, not derived from any width.
 constexpr int kTitleWrapAt = 440;
@@ -54,13 +65,11 @@ constexpr int kTitleRestart = -150;
 constexpr int kVersionWrapAt = 488;
 constexpr int kVersionRestart = -102;
 
-class FixedHeightDelegate final : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
-    }
-};
+// Qt keeps two pixels between a line edit's frame and its text; the number fields keep one, so
+// that a nine-character depth such as "-9999.875" fits their 49 pixels whole.
+constexpr int kNumberFieldMargin = -1;
+// Qt's own gap between the contents of a line edit and its text, on each side.
+constexpr int kLineEditGap = 2;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -118,11 +127,74 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int widt
     return label;
 }
 
-// An edit box shows the start of its text, as a path is read from the left.
+// An edit box shows the start of its text, as a number is read from the left.
 void SetText(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     edit->setCursorPosition(0);
 }
+
+// The pixels a line edit has for its text, the cursor included.
+int TextRoom(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    return contents.width() - 2 * kLineEditGap;
+}
+
+// A path field shows the end of its path, where the file name is; the whole path is its hint
+// when it does not fit.
+void UpdatePathHint(QLineEdit* edit) {
+    const QString text = edit->text();
+    const bool fits = edit->fontMetrics().horizontalAdvance(text) + 1 <= TextRoom(edit);
+    edit->setToolTip(fits ? QString() : text);
+}
+
+void SetPath(QLineEdit* edit, const QString& path) {
+    edit->setText(path);
+    edit->setCursorPosition(static_cast<int>(path.size()));
+}
+
+// Full-width forms typed through a Chinese input method ("１２．５", the ideographic blank) stand
+// for their ASCII characters. Other compatibility forms that NFKC would also turn into digits
+// (superscripts, circled digits) are left alone: "1²" is not the number 12.
+QString FullWidthToAscii(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000) {
+            out += QString(c).normalized(QString::NormalizationForm_KC);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The one local file a drag carries, or nothing when it carries anything else.
+QString DroppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return {};
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    return urls.front().toLocalFile();
+}
+
+// Shows the busy cursor for its lifetime.
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 // Labels size themselves to their captions, so that a value shown by Open is never cut off.
 void SetCaption(QLabel* label, const QString& caption) {
@@ -134,10 +206,22 @@ void SetCaption(QLabel* label, const QString& caption) {
 
 QListWidget* MakeList(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* list = Place<QListWidget>(parent, name, left, top, width, height);
-    list->setItemDelegate(new FixedHeightDelegate(list));
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    bw::ui::MakeCurveList(list);
     return list;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* edit = Place<QLineEdit>(parent, name, left, top, width, height);
+    // A drop anywhere on the window opens the dropped log; no field takes dropped text.
+    edit->setAcceptDrops(false);
+    return edit;
+}
+
+QLineEdit* MakeNumberField(QWidget* parent, const char* name, int left, int top, int width,
+                           int height) {
+    auto* edit = MakeEdit(parent, name, left, top, width, height);
+    edit->setTextMargins(kNumberFieldMargin, 0, kNumberFieldMargin, 0);
+    return edit;
 }
 
 QListWidgetItem* AddName(QListWidget* list, const QByteArray& raw, bool checkable) {
@@ -181,6 +265,7 @@ TForm1::TForm1(std::unique_ptr<bw::ui::Dialogs> dialogs, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("测井数据转换工具"));
     setWindowIcon(QIcon(bw::ui::MainIconPixmap()));
+    setAcceptDrops(true);
     setGeometry(243, 112, 442, 427);
     Style(this, LayoutFont(kMsSansSerif, 11, kRegular), bw::ui::kClWindowText);
     BuildControls();
@@ -234,14 +319,14 @@ void TForm1::BuildControls() {
     // GroupBox1: the input file.
     Button1 = MakeButton(GroupBox1, "Button1", 48, 16, 41, 25, QStringLiteral("打开 "));
     Style(Button1, LayoutFont(kMsSansSerif, 11, kRegular), kClPurple);
-    Edit1 = Place<QLineEdit>(GroupBox1, "Edit1", 112, 16, 297, 24);
+    Edit1 = MakeEdit(GroupBox1, "Edit1", 112, 16, 297, 24);
     Style(Edit1, LayoutFont(kMsSansSerif, 13, kBold), kClNavy);
 
     // GroupBox2: the curves.
     CheckListBox1 = MakeList(GroupBox2, "CheckListBox1", 16, 16, 73, 209);
-    Style(CheckListBox1, LayoutFont(kMsSansSerif, 11, kBold), kClGreen);
+    Style(CheckListBox1, LayoutFont(kNarrowSans, 11, kBold), kClGreen);
     ListBox1 = MakeList(GroupBox2, "ListBox1", 136, 16, 57, 209);
-    Style(ListBox1, LayoutFont(kMsSansSerif, 11, kBold), kClTeal);
+    Style(ListBox1, LayoutFont(kNarrowSans, 11, kBold), kClTeal);
     Button3 = MakeButton(GroupBox2, "Button3", 96, 48, 33, 25, QStringLiteral("全选"));
     Style(Button3, LayoutFont(kMsSansSerif, 11, kRegular), kClNavy);
     Button4 = MakeButton(GroupBox2, "Button4", 96, 136, 33, 25, QStringLiteral("确定"));
@@ -250,13 +335,13 @@ void TForm1::BuildControls() {
     // GroupBox3: the output file.
     Button2 = MakeButton(GroupBox3, "Button2", 48, 16, 41, 25, QStringLiteral("存为"));
     Style(Button2, LayoutFont(kMsSansSerif, 11, kRegular), kClMaroon);
-    Edit2 = Place<QLineEdit>(GroupBox3, "Edit2", 112, 16, 297, 24);
+    Edit2 = MakeEdit(GroupBox3, "Edit2", 112, 16, 297, 24);
     Style(Edit2, LayoutFont(kMsSansSerif, 13, kBold), kClNavy);
 
     // GroupBox4: the depth window, top to bottom.
     const QFont heading = LayoutFont(kSongTi, 12, kUnderline);
     const QFont small = LayoutFont(kMsSansSerif, 11, kRegular);
-    const QFont field = LayoutFont(kMsSansSerif, 11, kBold);
+    const QFont field = LayoutFont(kNarrowSans, 11, kBold);
     Label7 = MakeLabel(GroupBox4, "Label7", 8, 16, 72, 12, QStringLiteral("此文件井深度"));
     Style(Label7, heading, kClNavy);
     Label2 = MakeLabel(GroupBox4, "Label2", 8, 48, 3, 13, QString());
@@ -267,13 +352,17 @@ void TForm1::BuildControls() {
     Style(Label9, small, kClNavy);
     Label4 = MakeLabel(GroupBox4, "Label4", 8, 112, 72, 12, QStringLiteral("选择转换深度"));
     Style(Label4, heading, kClNavy);
-    Label5 = MakeLabel(GroupBox4, "Label5", 8, 136, 44, 11, QStringLiteral("开始深度"));
+    // The depth labels are one pixel higher than the font's cell so that the lowest row of
+    // their glyphs' ink is not cut off.
+    Label5 =
+        MakeLabel(GroupBox4, "Label5", 8, 136, 44, kDepthLabelHeight, QStringLiteral("开始深度"));
     Style(Label5, LayoutFont(kSongTi, 11, kRegular), kClNavy);
-    Edit3 = Place<QLineEdit>(GroupBox4, "Edit3", 64, 128, 49, 21);
+    Edit3 = MakeNumberField(GroupBox4, "Edit3", 64, 128, 49, 21);
     Style(Edit3, field, kClGreen);
-    Label6 = MakeLabel(GroupBox4, "Label6", 8, 160, 44, 11, QStringLiteral("结束深度"));
+    Label6 =
+        MakeLabel(GroupBox4, "Label6", 8, 160, 44, kDepthLabelHeight, QStringLiteral("结束深度"));
     Style(Label6, LayoutFont(kSongTi, 11, kRegular), kClNavy);
-    Edit4 = Place<QLineEdit>(GroupBox4, "Edit4", 64, 152, 49, 21);
+    Edit4 = MakeNumberField(GroupBox4, "Edit4", 64, 152, 49, 21);
     Style(Edit4, field, kClGreen);
 
     // GroupBox5: unit mode, interval and layout options, top to bottom.
@@ -291,7 +380,7 @@ void TForm1::BuildControls() {
     RadioButton2->setFocusPolicy(Qt::StrongFocus);
     Label13 = MakeLabel(GroupBox5, "Label13", 8, 72, 55, 13, QStringLiteral("采样间隔："));
     Style(Label13, small, kClNavy);
-    Edit5 = Place<QLineEdit>(GroupBox5, "Edit5", 16, 88, 49, 21);
+    Edit5 = MakeNumberField(GroupBox5, "Edit5", 16, 88, 49, 21);
     Style(Edit5, field, kClGreen);
     Label11 = MakeLabel(GroupBox5, "Label11", 8, 136, 60, 12, QStringLiteral("数据间隔："));
     Style(Label11, heading, kClNavy);
@@ -351,13 +440,78 @@ void TForm1::ConnectEvents() {
     radio(RadioButton1, &TForm1::RadioButton1Click);
     radio(RadioButton2, &TForm1::RadioButton2Click);
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler(&TForm1::Timer1Timer, Timer1); });
+    for (QLineEdit* path : {Edit1, Edit2}) {
+        connect(path, &QLineEdit::textChanged, this, [path] { UpdatePathHint(path); });
+    }
+    for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) {
+        button->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a focused button presses it, as Space does; no button is a default button.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!Busy_ && !DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!Busy_ && !DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (Busy_ || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The log opens once the drop has finished, so that an error box does not hold up the
+    // program the file was dragged from.
+    QMetaObject::invokeMethod(
+        this, [this, path] { RunCommand([this, &path] { OpenDroppedLog(path); }); },
+        Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the window in the middle of a run would pull the window out from under it.
+    if (Busy_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm1::RunHandler(void (TForm1::*handler)(QObject*), QObject* sender) noexcept {
+    RunCommand([this, handler, sender] { (this->*handler)(sender); });
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) noexcept {
+    // A run lets the window paint itself; nothing else may start while it holds the log.
+    if (Busy_) return;
     // Nothing may escape into Qt's event loop: an error ends the command, is shown, and the
     // window goes on.
     try {
-        (this->*handler)(sender);
+        command();
     } catch (const std::exception& error) {
         ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
@@ -396,11 +550,28 @@ void TForm1::ShowNoLog() {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
+    const bool wasOpen = Log_.IsOpen();
     Log_.Close();
     OpenDialog1.Filter = kOpenFilter;
-    if (!Dialogs_->ExecuteOpen(this, OpenDialog1)) return;
-    InputPath_ = OpenDialog1.FileName;
-    SetText(Edit1, InputPath_);
+    if (!Dialogs_->ExecuteOpen(this, OpenDialog1)) {
+        if (wasOpen) ClosedByCancelledOpen_ = true;
+        return;
+    }
+    OpenPath(OpenDialog1.FileName);
+}
+
+void TForm1::OpenDroppedLog(const QString& path) {
+    // The same as Open with the dialog confirming `path`.
+    Log_.Close();
+    OpenDialog1.Filter = kOpenFilter;
+    OpenDialog1.FileName = path;
+    OpenPath(path);
+}
+
+void TForm1::OpenPath(const QString& path) {
+    ClosedByCancelledOpen_ = false;
+    InputPath_ = path;
+    SetPath(Edit1, InputPath_);
 
     const char separator = DecimalSeparator();
     bw::OpenResult opened;
@@ -439,7 +610,9 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
     SaveDialog1.Filter = kSaveFilter;
-    if (Dialogs_->ExecuteSave(this, SaveDialog1)) SetText(Edit2, SaveDialog1.FileName);
+    // The dialog starts in the folder of the proposed table, with its name.
+    if (!Edit2->text().isEmpty()) SaveDialog1.FileName = Edit2->text();
+    if (Dialogs_->ExecuteSave(this, SaveDialog1)) SetPath(Edit2, SaveDialog1.FileName);
 }
 
 void TForm1::Button3Click(QObject* /*Sender*/) {
@@ -460,25 +633,46 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
     const std::string input = ToUtf8(Edit1->text());
     InputDir_ = bw::ExtractFilePath(input);
     InputName_ = bw::ExtractFileName(input);
-    SetText(Edit2, FromUtf8(InputDir_ + bw::ChangeFileExt(InputName_, ".txt")));
+    SetPath(Edit2, FromUtf8(InputDir_ + bw::ChangeFileExt(InputName_, ".txt")));
     if (!Edit2->text().isEmpty() && !Edit1->text().isEmpty()) Button5->setEnabled(true);
 }
 
 void TForm1::ShowProgress(int percent) {
     ProgressBar1->setValue(std::clamp(percent, 0, 100));
-    // Paint the bar at once instead of running the event loop: no click, no tick and no
-    // second command can slip in while the run holds the log.
-    ProgressBar1->repaint();
+    // The window repaints what was covered, but takes no input: clicks and keys wait in the
+    // queue until the run ends, a timer tick or a second command finds the window busy, and a
+    // close is refused.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+}
+
+std::string TForm1::NumberText(const QLineEdit* field, char decimalSeparator) {
+    const std::string typed = ToUtf8(field->text());
+    const std::string ascii = ToUtf8(FullWidthToAscii(field->text()));
+    if (ascii == typed) return typed;
+    // The ASCII form only when it is a number: a text that is none is refused as typed.
+    try {
+        static_cast<void>(bw::TextToFloat(ascii, decimalSeparator));
+        return ascii;
+    } catch (const bw::Error&) {
+        return typed;
+    }
 }
 
 void TForm1::Button5Click(QObject* /*Sender*/) {
     SaveDialog1.FileName = Edit2->text();
+    if (!Log_.IsOpen() && ClosedByCancelledOpen_) {
+        throw bw::Error(bw::QuotePath(Log_.path) +
+                        ": cannot convert: the log was closed when Open was cancelled; open it "
+                        "again");
+    }
 
     bw::RunRequest request;
     request.outputPath = ToPath(Edit2->text());
-    request.startText = ToUtf8(Edit3->text());
-    request.endText = ToUtf8(Edit4->text());
-    request.stepText = ToUtf8(Edit5->text());
+    const char separator = DecimalSeparator();
+    request.startText = NumberText(Edit3, separator);
+    request.endText = NumberText(Edit4, separator);
+    request.stepText = NumberText(Edit5, separator);
     request.mode = CurrentMode();
     request.tabMode = CheckBox1->isChecked();
     request.conciseMode = CheckBox2->isChecked();
@@ -489,20 +683,32 @@ void TForm1::Button5Click(QObject* /*Sender*/) {
             CheckListBox1->item(i)->checkState() == Qt::Checked;
     }
     request.selectedCount = SelectedCount_;
-    request.decimalSeparator = DecimalSeparator();
+    request.decimalSeparator = separator;
 
-    const bw::RunReport report =
-        bw::RunConversion(request, Log_, [this](int percent) { ShowProgress(percent); });
-
-    if (CheckBox3->isChecked()) {
-        Dialogs_->ShowMessage(this, bw::ui::MessageCaption(), kCompletionMessage);
+    bw::RunReport report;
+    {
+        const BusyCursor busyCursor;
+        Busy_ = true;
+        try {
+            report =
+                bw::RunConversion(request, Log_, [this](int percent) { ShowProgress(percent); });
+        } catch (...) {
+            Busy_ = false;
+            throw;
+        }
+        Busy_ = false;
     }
+
+    // A note about the table comes before the message that it is done.
     if (!report.warnings.empty()) {
         QStringList lines;
         for (const bw::Warning& warning : report.warnings) {
             lines.push_back(FromUtf8(warning.message));
         }
         Dialogs_->ShowWarning(this, bw::ui::MessageCaption(), lines.join(QLatin1Char('\n')));
+    }
+    if (CheckBox3->isChecked()) {
+        Dialogs_->ShowMessage(this, bw::ui::MessageCaption(), kCompletionMessage);
     }
 
     CheckListBox1->clear();

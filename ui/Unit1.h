@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,10 @@
 #include "OpenLog.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -111,10 +116,26 @@ class TForm1 : public QWidget {
     /// The number of curves marked at the last Confirm.
     std::int16_t SelectedCount() const { return SelectedCount_; }
 
+  protected:
+    /// Presses a focused button on Enter.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Takes a drag that carries one local file.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    /// Keeps taking a drag that carries one local file.
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    /// Opens the dropped file as Open opens a file chosen in its dialog.
+    void dropEvent(QDropEvent* event) override;
+    /// Refuses to close while a run is writing the table.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void BuildControls();
     void ConnectEvents();
     void RunHandler(void (TForm1::*handler)(QObject*), QObject* sender) noexcept;
+    void RunCommand(const std::function<void()>& command) noexcept;
+    void OpenDroppedLog(const QString& path);
+    void OpenPath(const QString& path);
+    static std::string NumberText(const QLineEdit* field, char decimalSeparator);
     void ShowException(const QString& message) noexcept;
     void ShowNoLog();
     void ShowProgress(int percent);
@@ -127,4 +148,6 @@ class TForm1 : public QWidget {
     std::string InputDir_;
     std::string InputName_;
     std::int16_t SelectedCount_ = 0;
+    bool Busy_ = false;                   // a run is writing the table
+    bool ClosedByCancelledOpen_ = false;  // the log was closed by an Open the user cancelled
 };

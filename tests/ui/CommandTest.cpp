@@ -17,8 +17,8 @@
 #include "UiTestSupport.h"
 
 using bw::test::LogSpec;
-using bw::test::WorkedExampleLog;
 using bw::test::TempDir;
+using bw::test::WorkedExampleLog;
 using bw::uitest::FakeDialogs;
 using bw::uitest::MatchesGolden;
 using bw::uitest::SimpleLog;
@@ -481,7 +481,18 @@ class CommandTest : public QObject {
         QCOMPARE(Snapshot(f), before);
         QCOMPARE(w.dialogs->saved.size(), std::size_t{1});
         QCOMPARE(w.dialogs->saved[0].dialog.Filter, QStringLiteral("Text files (*.txt)|*.TXT"));
-        QVERIFY(w.dialogs->saved[0].dialog.FileName.isEmpty());
+        // The dialog starts in the folder of the proposed table, with its name.
+        QCOMPARE(w.dialogs->saved[0].dialog.FileName, QStringLiteral("/logs/a.txt"));
+    }
+
+    void saveAsWithNothingProposedStartsFromItsLastName() {
+        Window w;
+        w.form->Button2->click();
+        QVERIFY(w.dialogs->saved.back().dialog.FileName.isEmpty());
+        w.SaveAs(QStringLiteral("/tables/out.txt"));
+        w.form->Edit2->clear();
+        w.form->Button2->click();
+        QCOMPARE(w.dialogs->saved.back().dialog.FileName, QStringLiteral("/tables/out.txt"));
     }
 
     void saveAsConfirmedTakesThePathAsChosen() {
@@ -549,16 +560,17 @@ class CommandTest : public QObject {
 
         QVERIFY(MatchesGolden(out.toStdString(), golden.toStdString()));
         QCOMPARE(w.dialogs->boxes.size(), std::size_t{2});
-        QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("message"));
+        // The log holds two frames of a window that goes on to 1010: the run says so, before it
+        // says that it is done.
+        QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("warning"));
         QCOMPARE(w.dialogs->boxes[0].caption, kCaption);
-        QCOMPARE(w.dialogs->boxes[0].text, QStringLiteral("  转换完毕! "));
-        // The log holds two frames of a window that goes on to 1010: the run says so.
-        QCOMPARE(w.dialogs->boxes[1].kind, QStringLiteral("warning"));
-        QCOMPARE(w.dialogs->boxes[1].caption, kCaption);
-        QCOMPARE(w.dialogs->boxes[1].text,
+        QCOMPARE(w.dialogs->boxes[0].text,
                  "'" + log +
                      "': frames: the file ends before the frame at depth 1000.25; the table "
                      "stops at the last whole frame");
+        QCOMPARE(w.dialogs->boxes[1].kind, QStringLiteral("message"));
+        QCOMPARE(w.dialogs->boxes[1].caption, kCaption);
+        QCOMPARE(w.dialogs->boxes[1].text, QStringLiteral("  转换完毕! "));
         QCOMPARE(progress, (QList<int>{1, 0}));
         ExpectReset(f);
         QCOMPARE(f.SaveDialog1.FileName, out);
@@ -569,7 +581,7 @@ class CommandTest : public QObject {
         QVERIFY(f.RadioButton1->isChecked());
         QCOMPARE(f.SelectedCount(), std::int16_t{2});
         QCOMPARE(f.Header(), bw::test::DecodeSpec(WorkedExampleLog()));
-        // Save As now starts from the table just written.
+        // Save As now starts from the table just written, Edit2 being empty.
         f.Button2->click();
         QCOMPARE(w.dialogs->saved.back().dialog.FileName, out);
     }
@@ -652,6 +664,81 @@ class CommandTest : public QObject {
         ExpectReset(f);
     }
 
+    void numberFieldsTakeFullWidthForms_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("full-width digits and stop") << "１０００"
+                                                    << "１００５．５"
+                                                    << "０．２５";
+        QTest::newRow("full-width sign, exponent and blanks") << "＋１０００"
+                                                              << "　1.0055Ｅ３　"
+                                                              << "２５ｅ－２";
+        QTest::newRow("mixed with ASCII") << "10００"
+                                          << "１005.5"
+                                          << "0.2５";
+    }
+
+    void numberFieldsTakeFullWidthForms() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, step);
+        TempDir dir;
+        Window w;
+        TForm1& f = *w.form;
+        const QString path = WriteLog(dir.file("a.LOG"), SimpleLog(1000, 1010, 0.125f, {"A"}));
+        w.Open(path);
+        f.Button3->click();
+        f.Button4->click();
+        f.CheckBox3->setChecked(false);
+        f.Edit3->setText(start);
+        f.Edit4->setText(end);
+        f.Edit5->setText(step);
+        f.Button5->click();
+        QVERIFY(w.dialogs->boxes.empty());
+
+        bw::RunRequest request;
+        request.startText = "1000";
+        request.endText = "1005.5";
+        request.stepText = "0.25";
+        request.mode = bw::UnitMode::Metric;
+        request.selected = {true};
+        request.selectedCount = 1;
+        bw::OpenResult again = bw::OpenLogFile(path.toStdString(), bw::UnitMode::Metric, '.');
+        const auto actual = bw::test::ReadFile(dir.file("a.txt"));
+        QCOMPARE(std::string(actual.begin(), actual.end()),
+                 bw::ConvertToMemory(request, again.log).bytes);
+    }
+
+    void otherFormsOfDigitsStayRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("superscript") << "1²"
+                                     << "'1²' is not a valid floating point value.";
+        QTest::newRow("circled digit") << "①"
+                                       << "'①' is not a valid floating point value.";
+        QTest::newRow("ideographic full stop") << "１２。５"
+                                               << "'１２。５' is not a valid floating point value.";
+        QTest::newRow("full-width letters") << "１２ａ"
+                                            << "'１２ａ' is not a valid floating point value.";
+    }
+
+    void otherFormsOfDigitsStayRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TempDir dir;
+        Window w;
+        TForm1& f = *w.form;
+        w.Open(WriteLog(dir.file("a.LOG"), SimpleLog(1000, 1010, 0.125f, {"A"})));
+        f.Button4->click();
+        f.Edit5->setText(typed);
+        f.Button5->click();
+        QCOMPARE(w.dialogs->boxes.size(), std::size_t{1});
+        QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(w.dialogs->boxes[0].text, message);
+        QVERIFY(f.LogIsOpen());
+    }
+
     void executeRefusals_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
@@ -661,6 +748,10 @@ class CommandTest : public QObject {
             << "cannot convert: no log file is open; open one first.";
         QTest::newRow("the Open was cancelled")
             << "cancelled"
+            << "'%1': cannot convert: the log was closed when Open was cancelled; open it "
+               "again.";
+        QTest::newRow("a run closed it, then the Open was cancelled")
+            << "run, then cancelled"
             << "'%1': cannot convert: the log is not open (a finished run closes it); open it "
                "again.";
         QTest::newRow("the output is the log")
@@ -692,6 +783,16 @@ class CommandTest : public QObject {
             f.Button4->click();
         }
         if (situation == QLatin1String("cancelled")) f.Button1->click();
+        if (situation == QLatin1String("run, then cancelled")) {
+            f.CheckBox3->setChecked(false);
+            f.Button5->click();
+            QCOMPARE(w.dialogs->boxes.size(), std::size_t{1});  // the short log's warning
+            w.dialogs->boxes.clear();
+            std::filesystem::remove(dir.file("demo.txt"));
+            f.Button1->click();
+            f.Edit1->setText(log);
+            f.Button4->click();
+        }
         if (situation == QLatin1String("input")) f.Edit2->setText(log);
         if (situation == QLatin1String("missing folder"))
             f.Edit2->setText(Q(dir.file("no/such.txt")));

@@ -125,6 +125,7 @@ class WindowTest : public QObject {
         const QString form = QStringLiteral("Form1");
         const QString ms = ui::kMsSansSerif;
         const QString song = ui::kSongTi;
+        const QString narrow = ui::kNarrowSans;
         const QColor black(0, 0, 0);
         const auto row = [](const char* name, const QString& parent, QRect geometry,
                             const char* caption, const QString& face, int pixels, unsigned style,
@@ -159,8 +160,8 @@ class WindowTest : public QObject {
         row("Edit1", box1, {112, 16, 297, 24}, "", ms, 13, B, navy, true, false, "");
 
         const QString box2 = QStringLiteral("GroupBox2");
-        row("CheckListBox1", box2, {16, 16, 73, 209}, "", ms, 11, B, green, true, false, "");
-        row("ListBox1", box2, {136, 16, 57, 209}, "", ms, 11, B, teal, true, false, "");
+        row("CheckListBox1", box2, {16, 16, 73, 209}, "", narrow, 11, B, green, true, false, "");
+        row("ListBox1", box2, {136, 16, 57, 209}, "", narrow, 11, B, teal, true, false, "");
         row("Button3", box2, {96, 48, 33, 25}, "全选", ms, 11, R, navy, true, false,
             "真的全部都选？");
         row("Button4", box2, {96, 136, 33, 25}, "确定", ms, 11, R, maroon, true, false,
@@ -177,17 +178,17 @@ class WindowTest : public QObject {
         row("Label3", box4, {8, 64, 3, 13}, "", ms, 11, R, navy, true, false, "");
         row("Label9", box4, {8, 80, 3, 13}, "", ms, 11, R, navy, true, false, "");
         row("Label4", box4, {8, 112, 72, 12}, "选择转换深度", song, 12, U, navy, true, false, "");
-        row("Label5", box4, {8, 136, 44, 11}, "开始深度", song, 11, R, navy, true, false, "");
-        row("Edit3", box4, {64, 128, 49, 21}, "", ms, 11, B, green, true, false, "");
-        row("Label6", box4, {8, 160, 44, 11}, "结束深度", song, 11, R, navy, true, false, "");
-        row("Edit4", box4, {64, 152, 49, 21}, "", ms, 11, B, green, true, false, "");
+        row("Label5", box4, {8, 136, 44, 13}, "开始深度", song, 11, R, navy, true, false, "");
+        row("Edit3", box4, {64, 128, 49, 21}, "", narrow, 11, B, green, true, false, "");
+        row("Label6", box4, {8, 160, 44, 13}, "结束深度", song, 11, R, navy, true, false, "");
+        row("Edit4", box4, {64, 152, 49, 21}, "", narrow, 11, B, green, true, false, "");
 
         const QString box5 = QStringLiteral("GroupBox5");
         row("Label10", box5, {8, 16, 36, 12}, "制式：", song, 12, U, navy, true, false, "");
         row("RadioButton1", box5, {8, 32, 57, 17}, "米制", ms, 11, R, navy, true, false, "");
         row("RadioButton2", box5, {8, 48, 57, 17}, "分米制", ms, 11, R, navy, true, true, "");
         row("Label13", box5, {8, 72, 55, 13}, "采样间隔：", ms, 11, R, navy, true, false, "");
-        row("Edit5", box5, {16, 88, 49, 21}, "", ms, 11, B, green, true, false, "");
+        row("Edit5", box5, {16, 88, 49, 21}, "", narrow, 11, B, green, true, false, "");
         row("Label11", box5, {8, 136, 60, 12}, "数据间隔：", song, 12, U, navy, true, false, "");
         row("CheckBox1", box5, {8, 152, 65, 17}, "TAB间隔", ui::kArial, 11, R, navy, true, false,
             "");
@@ -378,6 +379,7 @@ class WindowTest : public QObject {
         QTest::newRow("黑体") << ui::kHeiTi << cjk;
         QTest::newRow("MS Sans Serif") << ui::kMsSansSerif << QStringList{"Liberation Sans"};
         QTest::newRow("Arial") << ui::kArial << QStringList{"Liberation Sans"};
+        QTest::newRow("narrow") << ui::kNarrowSans << QStringList{"Liberation Sans Narrow"};
     }
 
     void fontsMapToDebianFonts() {
