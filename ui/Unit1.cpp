@@ -56,7 +56,8 @@ const QString kCompletionMessage = QStringLiteral("  转换完毕! ");
 
 // The width an auto-sized label takes when its caption is empty.
 constexpr int kEmptyLabelWidth = 3;
-// 开始深度 and 结束深度 in 11-pixel 宋体 put ink on the row below their 11-pixel cell's baseline.
+// 开始深度 and 结束深度 in 11-pixel 宋体 stand on a baseline 11 pixels down and put ink on the
+// row below it: their labels need 13 pixels, not the 11 of the layout.
 constexpr int kDepthLabelHeight = 13;
 
 // The title bounds of the animation; fixed numbers, not derived from any width.
@@ -352,8 +353,6 @@ void TForm1::BuildControls() {
     Style(Label9, small, kClNavy);
     Label4 = MakeLabel(GroupBox4, "Label4", 8, 112, 72, 12, QStringLiteral("选择转换深度"));
     Style(Label4, heading, kClNavy);
-    // The depth labels are one pixel higher than the font's cell so that the lowest row of
-    // their glyphs' ink is not cut off.
     Label5 =
         MakeLabel(GroupBox4, "Label5", 8, 136, 44, kDepthLabelHeight, QStringLiteral("开始深度"));
     Style(Label5, LayoutFont(kSongTi, 11, kRegular), kClNavy);
