@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "LogBuilder.h"
+#include "NaiveConversion.h"
 #include "RunConversion.h"
 
 namespace {
@@ -79,48 +80,6 @@ bw::RunRequest Request(const std::string& out, const char* step) {
     r.selected.assign(kCurves, true);
     r.selectedCount = kCurves;
     return r;
-}
-
-// The plain way: one read() per frame, one fprintf() per cell, the same arithmetic.
-std::uint64_t Baseline(const std::string& logPath, const std::string& out, float outStep) {
-    const int fd = ::open(logPath.c_str(), O_RDONLY);
-    std::FILE* f = std::fopen(out.c_str(), "wb");
-    if (fd < 0 || f == nullptr) throw std::runtime_error("baseline: cannot open files");
-    unsigned char header[512];
-    if (::read(fd, header, 512) != 512) throw std::runtime_error("baseline: short header");
-    float endDepth;
-    std::memcpy(&endDepth, header + 428, 4);
-    const bw::RunRequest r = Request(out, "0");
-    const float windowStart = std::strtof(r.startText.c_str(), nullptr);
-    std::fprintf(f, "GENERATED WELL\r\nBENCH RUN\r\n");  // the header block is not timed apart
-    float current[kCurves] = {}, previous[kCurves] = {};
-    float frameDepth = kStartDepth, next = windowStart;
-    bool first = true;
-    const long double si = kInterval;
-    while (frameDepth <= endDepth) {
-        if (::read(fd, current, sizeof current) != static_cast<ssize_t>(sizeof current)) break;
-        const long double x = next, d = frameDepth;
-        if (x <= d && x >= d - si) {
-            std::fprintf(f, "%13.3f", static_cast<double>(next));
-            for (int i = 0; i < kCurves; ++i) {
-                float v = current[i];
-                if (outStep != kInterval && !first) {
-                    const long double p = previous[i];
-                    v = static_cast<float>(p + ((current[i] - p) / si) * ((x + si) - d));
-                }
-                std::fprintf(f, "%13.3f", static_cast<double>(v));
-            }
-            std::fprintf(f, "\r\n");
-            next = static_cast<float>(static_cast<long double>(outStep) + next);
-        }
-        std::memcpy(previous, current, sizeof current);
-        first = false;
-        frameDepth = static_cast<float>(si + frameDepth);
-    }
-    ::close(fd);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return static_cast<std::uint64_t>(size);
 }
 
 double Seconds(Clock::time_point since) {
@@ -221,7 +180,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             timer = Timer{};
-            const std::uint64_t baseBytes = Baseline(log, baseOut, p.step);
+            const std::uint64_t baseBytes = bw::bench::NaiveConvert(
+                log, baseOut, std::strtof(Request("", p.stepText).startText.c_str(), nullptr),
+                p.step);
             Print("baseline, read() per frame + fprintf per cell", baseBytes, timer);
 
             const bool same = SameRows(engineOut, baseOut);

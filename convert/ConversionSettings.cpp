@@ -99,12 +99,19 @@ class CLocale {
     locale_t locale_;
 };
 
+// Made once for the process: every number of every file is read with the same locale, and a
+// locale object is only read by the conversions, so the threads of a batch can share it.
+const CLocale& TheCLocale() {
+    static const CLocale locale;
+    return locale;
+}
+
 }  // namespace
 
 float TextToFloat(std::string_view text, char decimalSeparator) {
     const FloatEnvironment env;
     const std::string normal = NormaliseNumber(text, decimalSeparator);
-    const CLocale c;
+    const CLocale& c = TheCLocale();
     char* end = nullptr;
     // strtold rounds the decimal exactly to the 64-bit significand; the float is rounded from
     // that, as the settings have always been read.

@@ -128,6 +128,123 @@ char* WriteWide(char* out, float value, std::size_t field) {
     return WriteAligned(out, text, length, field);
 }
 
+// |value| * 1000 rounded to a whole number of thousandths, nearest and ties to even, as printf
+// rounds the exact binary value; |value| = significand * 2^exponent, exponent at most 29.
+// significand * 1000 < 2^34 is an exact binary fraction, and integer arithmetic keeps the
+// result independent of the floating-point rounding mode. With an exponent of at most 29 the
+// result stays below 2^63.
+inline std::uint64_t RoundedThousandths(std::uint64_t significand, int exponent) {
+    const std::uint64_t scaled = significand * 1000u;
+    if (exponent >= 0) return scaled << exponent;
+    // Below 2^-39 * 2^34 is less than half a thousandth, so zero; a shift of 63 gives that
+    // without a branch, which matters for the zeros that fill many curves.
+    const auto shift = static_cast<unsigned>(-exponent < 63 ? -exponent : 63);
+    const std::uint64_t thousandths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    // Without branches: random data would mispredict about half of them.
+    return thousandths + (static_cast<std::uint64_t>(rest > half) |
+                          (static_cast<std::uint64_t>(rest == half) & thousandths));
+}
+
+// ".000" to ".999": the decimals of a cell in one 4-byte copy.
+struct DecimalTails {
+    char text[4000];
+};
+
+constexpr DecimalTails MakeDecimalTails() {
+    DecimalTails tails{};
+    for (int i = 0; i < 1000; ++i) {
+        tails.text[4 * i] = '.';
+        tails.text[4 * i + 1] = static_cast<char>('0' + i / 100);
+        tails.text[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+        tails.text[4 * i + 3] = static_cast<char>('0' + i % 10);
+    }
+    return tails;
+}
+
+constexpr DecimalTails kDecimalTails = MakeDecimalTails();
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// The eight decimal digits of n < 10^8 as byte values 0 to 9, the most significant digit in
+// the lowest byte (first in memory on a little-endian machine). Two 4-digit halves, then four
+// 2-digit quarters, then eight digits, each step a multiply-and-shift on all lanes at once:
+// no chain of divisions, and the same instructions whatever the number.
+inline std::uint64_t EightDigits(std::uint32_t n) {
+    const std::uint32_t high = n / 10000;
+    const std::uint64_t halves = high | (std::uint64_t{n - high * 10000} << 32);
+    // x * 10486 >> 20 is x / 100 for x below 10^4.
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    // x * 103 >> 10 is x / 10 for x below 100.
+    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((quarters - tens * 10) << 8);
+}
+
+// One cell whose number fits `digitSlots` (1 to 8) integer digits: a leading byte for a sign or
+// a space, the slots, the point and three decimals, width digitSlots + 5 in all. Writes 9 bytes
+// at least, so up to 4 past the field when digitSlots is below 4.
+inline char* WriteFittingCell(char* out, std::uint64_t thousandths, bool negative,
+                              unsigned digitSlots) {
+    const std::uint64_t whole = thousandths / 1000;
+    const auto decimals = static_cast<std::size_t>(thousandths - whole * 1000);
+    const unsigned dropped = 8 * (8 - digitSlots);
+    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole)) >> dropped;
+    // Leading zeros become spaces; the last slot always keeps its digit.
+    const auto leadingZeros = static_cast<unsigned>(
+        std::countr_zero(digits | (std::uint64_t{1} << (8 * digitSlots - 8))) / 8);
+    const std::uint64_t spaceMask = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
+    std::uint64_t text =
+        ((digits + 0x30 * kEveryByte) & ~spaceMask) | (0x20 * kEveryByte & spaceMask);
+    // The minus sign takes the space just before the first digit: the leading byte when the
+    // slots are full. ' ' ^ 0x0D is '-'.
+    const std::uint64_t sign = negative ? 0x0D : 0;
+    text ^= (sign << (8 * leadingZeros)) >> 8;
+    out[0] = static_cast<char>(' ' ^ (leadingZeros == 0 ? sign : 0));
+    std::memcpy(out + 1, &text, 8);
+    std::memcpy(out + 1 + digitSlots, kDecimalTails.text + 4 * decimals, 4);
+    return out + digitSlots + 5;
+}
+
+template <bool kSeparated>
+char* WriteCells(char* out, std::span<const float> values, int width, char separator) {
+    // Widths 6 to 13 hold 1 to 8 integer digits with room for a sign, the range the fixed-
+    // width path covers; other widths, and the rare number too wide for its field, take the
+    // general path.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width >= 6 && width <= 13) {
+            const auto digitSlots = static_cast<unsigned>(width - 5);
+            const std::uint64_t limit = kPowersOf10[digitSlots] * 1000;
+            for (const float value : values) {
+                if constexpr (kSeparated) *out++ = separator;
+                const auto bits = std::bit_cast<std::uint32_t>(value);
+                const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
+                // Below 2^27 (exponent 3 at most) whatever the limit, so the scaling is exact
+                // and cheap; NaN, infinity and larger values go the general way.
+                if (biasedExponent <= 153) {
+                    const std::uint32_t fraction = bits & 0x7FFFFFu;
+                    const std::uint64_t significand =
+                        biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
+                    const int exponent =
+                        biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
+                    const std::uint64_t thousandths = RoundedThousandths(significand, exponent);
+                    if (thousandths < limit) {
+                        out = WriteFittingCell(out, thousandths, (bits >> 31) != 0, digitSlots);
+                        continue;
+                    }
+                }
+                out = FormatFixed3(out, value, width);
+            }
+            return out;
+        }
+    }
+    for (const float value : values) {
+        if constexpr (kSeparated) *out++ = separator;
+        out = FormatFixed3(out, value, width);
+    }
+    return out;
+}
 }  // namespace
 
 char* FormatFixed3(char* out, float value, int width) {
@@ -148,24 +265,7 @@ char* FormatFixed3(char* out, float value, int width) {
     const int exponent = biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
     if (exponent > 29) return WriteWide(out, value, field);
 
-    // |value| * 1000 as an exact binary fraction (significand * 1000 < 2^34), rounded to a whole
-    // number of thousandths, nearest and ties to even, as printf rounds the exact binary value.
-    // Integer arithmetic keeps this independent of the floating-point rounding mode. With an
-    // exponent of at most 29 the result stays below 2^63.
-    const std::uint64_t scaled = significand * 1000u;
-    std::uint64_t thousandths = 0;
-    if (exponent >= 0) {
-        thousandths = scaled << exponent;
-    } else if (exponent > -40) {
-        const auto shift = static_cast<unsigned>(-exponent);
-        thousandths = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        // Without branches: random data would mispredict about half of them.
-        thousandths += static_cast<std::uint64_t>(rest > half) |
-                       (static_cast<std::uint64_t>(rest == half) & thousandths);
-    }  // else below 2^-39 * 2^34: less than half a thousandth, so zero.
-
+    const std::uint64_t thousandths = RoundedThousandths(significand, exponent);
     const std::uint64_t whole = thousandths / 1000;
     const auto decimals = static_cast<std::size_t>(thousandths - whole * 1000);
     const std::size_t digits = DigitCount(whole);
@@ -189,6 +289,12 @@ char* FormatFixed3(char* out, float value, int width) {
     out[1] = static_cast<char>('0' + decimals / 100);
     std::memcpy(out + 2, kDigitPairs.text + 2 * (decimals % 100), 2);
     return out + 4;
+}
+
+char* FormatFixed3Cells(char* out, std::span<const float> values, int width,
+                        const char* separator) {
+    return separator != nullptr ? WriteCells<true>(out, values, width, *separator)
+                                : WriteCells<false>(out, values, width, '\0');
 }
 
 }  // namespace bw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace bw {
 
@@ -13,5 +14,15 @@ inline constexpr std::size_t kMaxFixed3Chars = 64;
 /// Nothing past the returned end is touched. A negative `width` pads nothing, and a `width`
 /// above kMaxFixed3Chars counts as kMaxFixed3Chars so that the output always fits.
 char* FormatFixed3(char* out, float value, int width);
+
+/// Room per cell that FormatFixed3Cells needs: a separator and the widest number.
+inline constexpr std::size_t kMaxFixed3Cell = kMaxFixed3Chars + 1;
+
+/// Writes the cells of a row: each value of `values` as FormatFixed3(out, value, width) writes
+/// it, after `*separator` when `separator` is not null. The same bytes, a block at a time: a
+/// value that fits its field takes a fixed-width path without division loops or branches on
+/// its digits. `out` needs values.size() * kMaxFixed3Cell bytes; bytes within that room past
+/// the returned end may be overwritten.
+char* FormatFixed3Cells(char* out, std::span<const float> values, int width, const char* separator);
 
 }  // namespace bw

@@ -47,17 +47,17 @@ void AppendInteger(OutputBuffer& out, int value) {
     out.Commit(std::to_chars(p, p + 16, value).ptr);
 }
 
-constexpr std::size_t kMaxDepthCell = kMaxFixed3Chars;
-constexpr std::size_t kMaxValueCell = kMaxFixed3Chars + 1;
+constexpr std::size_t kMaxDepthCell = kMaxFixed3Cell;
+constexpr std::size_t kMaxValueCell = kMaxFixed3Cell;
 
 inline char* DepthCell(char* p, float depth) {
-    return FormatFixed3(p, depth, 13);
+    return FormatFixed3Cells(p, {&depth, 1}, 13, nullptr);
 }
 
-inline char* ValueCell(char* p, bool tabMode, char separator, float value) {
-    if (!tabMode) return FormatFixed3(p, value, 13);
-    *p = separator;
-    return FormatFixed3(p + 1, value, 10);
+inline char* ValueCells(char* p, bool tabMode, const char& separator,
+                        std::span<const float> values) {
+    return tabMode ? FormatFixed3Cells(p, values, 10, &separator)
+                   : FormatFixed3Cells(p, values, 13, nullptr);
 }
 
 inline char* RowEnd(char* p) {
@@ -132,7 +132,7 @@ void WriteDepthCell(OutputBuffer& out, float depth) {
 }
 
 void WriteValueCell(OutputBuffer& out, bool tabMode, char separator, float value) {
-    out.Commit(ValueCell(out.Reserve(kMaxValueCell), tabMode, separator, value));
+    out.Commit(ValueCells(out.Reserve(kMaxValueCell), tabMode, separator, {&value, 1}));
 }
 
 void EndDataRow(OutputBuffer& out) {
@@ -141,7 +141,8 @@ void EndDataRow(OutputBuffer& out) {
 
 void TableWriter::Row(float depth, std::span<const float> values) {
     // The same cells as the three operations above, with one reservation for the whole row
-    // instead of one per cell: rows of 64 curves are the bulk of every large table.
+    // instead of one per cell, and the values formatted as one block: rows of 64 curves are
+    // the bulk of every large table.
     const std::size_t room = kMaxDepthCell + values.size() * kMaxValueCell + kLineEnd.size();
     if (room > OutputBuffer::kMaxReserve) {
         WriteDepthCell(out_, depth);
@@ -150,8 +151,7 @@ void TableWriter::Row(float depth, std::span<const float> values) {
         return;
     }
     char* p = DepthCell(out_.Reserve(room), depth);
-    for (const float v : values) p = ValueCell(p, tabMode_, separator_, v);
-    out_.Commit(RowEnd(p));
+    out_.Commit(RowEnd(ValueCells(p, tabMode_, separator_, values)));
 }
 
 }  // namespace bw

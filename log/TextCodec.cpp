@@ -76,18 +76,24 @@ private:
     iconv_t cd_;
 };
 
+// Opening a converter loads the code page's tables: once per thread, not once per name, so a
+// batch of small logs does not pay it for every curve of every file. A converter has a shift
+// state, hence one per thread rather than one shared.
+Converter& ThreadConverter() {
+    thread_local Converter converter;
+    return converter;
+}
+
 }  // namespace
 
 std::string DecodeForDisplay(std::string_view raw) {
-    Converter converter;
     bool clean = true;
-    return converter.Decode(raw, clean);
+    return ThreadConverter().Decode(raw, clean);
 }
 
 bool DecodesCleanly(std::string_view raw) {
-    Converter converter;
     bool clean = true;
-    converter.Decode(raw, clean);
+    ThreadConverter().Decode(raw, clean);
     return clean;
 }
 

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "NumberFormat.h"
 
@@ -177,6 +179,137 @@ TEST(FormatFixed3, MatchesPrintfForRandomTies) {
     for (int i = 0; i < 50000; ++i) {
         const float tie = static_cast<float>(sixteenths(random) | 1u) / 16.0f;
         comparison.Check((i & 1) != 0 ? -tie : tie);
+    }
+}
+
+// The block formatter, with a guard after the room it may use: bytes past the returned end but
+// inside the room are free to change, bytes past the room are not.
+std::string Cells(std::span<const float> values, int width, const char* separator) {
+    constexpr char kGuard = '#';
+    std::vector<char> buffer(values.size() * kMaxFixed3Cell + 16, kGuard);
+    const char* end = FormatFixed3Cells(buffer.data(), values, width, separator);
+    const char* room = buffer.data() + values.size() * kMaxFixed3Cell;
+    EXPECT_GE(end, buffer.data());
+    EXPECT_LE(end, room);
+    for (const char* p = room; p < buffer.data() + buffer.size(); ++p) {
+        if (*p != kGuard) {
+            ADD_FAILURE() << "byte " << (p - room) << " past the room was written";
+            break;
+        }
+    }
+    return std::string(static_cast<const char*>(buffer.data()), end);
+}
+
+// What the block must equal: FormatFixed3 cell after cell.
+std::string CellByCell(std::span<const float> values, int width, const char* separator) {
+    std::string text;
+    for (const float value : values) {
+        if (separator != nullptr) text += *separator;
+        text += Format(value, width);
+    }
+    return text;
+}
+
+// The fixed-width path ends where a number stops fitting its field: 8 integer digits in 13
+// bytes, 5 in 10, with or without a sign, and where rounding carries into one more digit.
+TEST(FormatFixed3Cells, WritesTheCellsOfFormatFixed3AtEveryWidth) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values = {0.0f,
+                                       -0.0f,
+                                       85.0625f,
+                                       -85.0625f,
+                                       0.1875f,
+                                       2.0005f,
+                                       0.0005f,
+                                       -0.0004f,
+                                       999.9995f,
+                                       9.9995f,
+                                       1.0f,
+                                       -1.0f,
+                                       7.0f,
+                                       -7.0f,
+                                       12345.5f,
+                                       -12345.5f,
+                                       99999.99f,
+                                       -99999.99f,
+                                       99999.9995f,
+                                       -99999.9995f,
+                                       100000.0f,
+                                       -100000.0f,
+                                       999999.94f,
+                                       1234567.875f,
+                                       -1234567.875f,
+                                       9999999.0f,
+                                       -9999999.0f,
+                                       10000000.0f,
+                                       -10000000.0f,
+                                       99999992.0f,
+                                       -99999992.0f,
+                                       100000000.0f,
+                                       -100000000.0f,
+                                       134217728.0f,
+                                       -134217736.0f,
+                                       1e20f,
+                                       FLT_MAX,
+                                       -FLT_MAX,
+                                       FLT_MIN,
+                                       -FLT_MIN,
+                                       std::numeric_limits<float>::denorm_min(),
+                                       FromBits(0x807FFFFFu),
+                                       1099.9755859375f,
+                                       -3.14159f,
+                                       0.125f,
+                                       nan,
+                                       -nan,
+                                       inf,
+                                       -inf,
+                                       FromBits(0x7F800001u)};
+    const char tab = '\t';
+    const char comma = ',';
+    for (const char* separator : {static_cast<const char*>(nullptr), &tab, &comma}) {
+        for (const int width : {-3, 0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 64, 200}) {
+            EXPECT_EQ(Cells(values, width, separator), CellByCell(values, width, separator))
+                << "width " << width << (separator != nullptr ? " with separator" : "");
+            // One value alone, as the depth cell and the single-cell operations ask.
+            for (const float value : values) {
+                EXPECT_EQ(Cells({&value, 1}, width, separator),
+                          CellByCell({&value, 1}, width, separator))
+                    << "value " << static_cast<double>(value) << " width " << width;
+            }
+        }
+    }
+    EXPECT_EQ(Cells({}, 13, nullptr), "");
+}
+
+// Sampled like FormatFixed3 above, in rows of 64: every bit pattern and everyday magnitudes,
+// at the two widths of the table's cells.
+TEST(FormatFixed3Cells, MatchesPrintfForRandomRows) {
+    std::mt19937 random(1717u);
+    std::uniform_int_distribution<std::uint32_t> exponent(127 - 12, 127 + 30);
+    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
+    const char tab = '\t';
+    int mismatches = 0;
+    std::vector<float> row(64);
+    for (int r = 0; r < 4000; ++r) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::uint32_t sign = (random() & 1u) << 31;
+            row[i] = r % 2 == 0 ? FromBits(static_cast<std::uint32_t>(random()))
+                                : FromBits(sign | (exponent(random) << 23) | fraction(random));
+        }
+        for (const int width : {13, 10}) {
+            const char* separator = width == 10 ? &tab : nullptr;
+            std::string expected;
+            for (const float value : row) {
+                if (separator != nullptr) expected += *separator;
+                expected += std::isfinite(value) ? Printf(value, width) : Format(value, width);
+            }
+            const std::string actual = Cells(row, width, separator);
+            if (actual != expected && ++mismatches <= 10) {
+                ADD_FAILURE() << "row " << r << " width " << width << ":\n got " << actual
+                              << "\n snprintf gives " << expected;
+            }
+        }
     }
 }
 

@@ -1,8 +1,9 @@
-// Proves FormatFixed3 equal to snprintf("%*.3f") for every float bit pattern. NaN and infinity
-// patterns are checked against their fixed texts, since printf spells those differently.
+// Proves FormatFixed3, and FormatFixed3Cells on rows of 64 values, equal to snprintf("%*.3f")
+// for every float bit pattern. NaN and infinity patterns are checked against their fixed texts,
+// since printf spells those differently.
 //
 // Usage: check_number_format [--step=N] [WIDTH...]
-//   WIDTH   field widths to check (default 13)
+//   WIDTH   field widths to check (default 13 and 10, the widths of the table's cells)
 //   --step  check every Nth bit pattern only, for a quick trial run
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
 
@@ -63,9 +64,36 @@ void Report(Shared& shared, std::uint32_t bits, int width, const std::string& ac
     std::fflush(stdout);
 }
 
-void Work(Shared& shared) {
-    char actual[bw::kMaxFixed3Chars];
+constexpr std::size_t kRow = 64;
+
+// Checks the patterns of one row (up to kRow) at one width, one by one and as a block.
+void CheckRow(Shared& shared, const float* values, std::size_t count, int width) {
+    char single[bw::kMaxFixed3Chars];
     char expected[128];
+    char row[kRow * bw::kMaxFixed3Cell];
+    const char* cells = row;
+    const char* cellsEnd = bw::FormatFixed3Cells(row, {values, count}, width, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(values[i]);
+        const int n = Expected(expected, sizeof expected, values[i], width);
+        const std::string want(expected, n < 0 ? 0 : static_cast<std::size_t>(n));
+        const char* end = bw::FormatFixed3(single, values[i], width);
+        const std::string got(static_cast<const char*>(single), end);
+        if (got != want) Report(shared, bits, width, got, want);
+        // The block's cell has the expected length when all before it matched.
+        const auto left = static_cast<std::size_t>(cellsEnd - cells);
+        const std::string inRow(cells, std::min(left, want.size()));
+        if (inRow != want) Report(shared, bits, width, "(in a row) " + inRow, want);
+        cells += inRow.size();
+    }
+    if (cells != cellsEnd) {
+        Report(shared, std::bit_cast<std::uint32_t>(values[0]), width,
+               "(a row with bytes left over)", "");
+    }
+}
+
+void Work(Shared& shared) {
+    float values[kRow];
     for (;;) {
         const std::uint64_t chunk = shared.nextChunk++;
         if (chunk >= kChunkCount) return;
@@ -73,20 +101,13 @@ void Work(Shared& shared) {
         // Patterns first, first + step, ... belong to this chunk when they fall inside it.
         std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
         std::uint64_t checked = 0;
-        for (; pattern < first + kChunkSize; pattern += shared.step) {
-            const auto bits = static_cast<std::uint32_t>(pattern);
-            const float value = std::bit_cast<float>(bits);
-            for (const int width : shared.widths) {
-                const char* end = bw::FormatFixed3(actual, value, width);
-                const int n = Expected(expected, sizeof expected, value, width);
-                const auto length = static_cast<std::size_t>(end - actual);
-                if (n < 0 || length != static_cast<std::size_t>(n) ||
-                    std::memcmp(actual, expected, length) != 0) {
-                    Report(shared, bits, width, std::string(actual, length),
-                           std::string(expected, n < 0 ? 0 : static_cast<std::size_t>(n)));
-                }
+        while (pattern < first + kChunkSize) {
+            std::size_t count = 0;
+            for (; count < kRow && pattern < first + kChunkSize; pattern += shared.step) {
+                values[count++] = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
             }
-            ++checked;
+            for (const int width : shared.widths) CheckRow(shared, values, count, width);
+            checked += count;
         }
         shared.checked += checked;
 
@@ -129,7 +150,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (shared.widths.empty()) shared.widths.push_back(13);
+    if (shared.widths.empty()) shared.widths = {13, 10};
 
     const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
     if (shared.step == 1) {

@@ -1,0 +1,133 @@
+// Google Benchmark figures for the number formatter and the table writer: nanoseconds per cell
+// for a row of 64 values, one cell at a time (FormatFixed3) against a block (FormatFixed3Cells),
+// and the writer's whole rows into memory. A program to run by hand:
+//
+//   build/bench/format_bench [--benchmark_repetitions=5 ...]
+//
+// "items_per_second" counts cells, so 1e9 / items_per_second is the time per cell.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ConversionSettings.h"
+#include "NumberFormat.h"
+#include "OutputBuffer.h"
+#include "TableWriter.h"
+
+namespace {
+
+constexpr std::size_t kCurves = 64;
+constexpr std::size_t kRows = 1024;
+
+// Rows of curves that wander smoothly through values of the size real curves have, as the
+// whole-process benchmark's generated log does.
+std::vector<float> LogLikeRows() {
+    std::mt19937 random(12345);
+    std::normal_distribution<float> step(0.0f, 0.5f);
+    std::vector<float> level(kCurves);
+    for (std::size_t i = 0; i < kCurves; ++i) level[i] = 10.0f * static_cast<float>(i + 1);
+    std::vector<float> rows;
+    rows.reserve(kRows * kCurves);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        for (float& v : level) {
+            v += step(random);
+            rows.push_back(v);
+        }
+    }
+    return rows;
+}
+
+// Magnitudes spread over 10^-3 to 10^7 with random signs: no two neighbours alike.
+std::vector<float> ScatteredRows() {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> power(-3.0f, 7.0f);
+    std::vector<float> rows(kRows * kCurves);
+    for (float& v : rows) {
+        v = std::pow(10.0f, power(random));
+        if ((random() & 1u) != 0) v = -v;
+    }
+    return rows;
+}
+
+const std::vector<float>& Rows(std::int64_t kind) {
+    static const std::vector<float> logLike = LogLikeRows();
+    static const std::vector<float> scattered = ScatteredRows();
+    return kind == 0 ? logLike : scattered;
+}
+
+void SetLabel(benchmark::State& state, const char* more = "") {
+    state.SetLabel(std::string(state.range(0) == 0 ? "log-like values" : "scattered values") +
+                   more);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows * kCurves));
+}
+
+// The general formatter, one call per cell, as the writer worked before blocks.
+void CellAtATime(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    std::vector<char> out(kCurves * bw::kMaxFixed3Cell);
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            char* p = out.data();
+            for (std::size_t i = 0; i < kCurves; ++i)
+                p = bw::FormatFixed3(p, rows[r * kCurves + i], 13);
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+BENCHMARK(CellAtATime)->Arg(0)->Arg(1);
+
+// The block formatter on rows of 64 cells, fixed-width (13) and TAB (separator and 10).
+void BlockOfCells(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    const bool tab = state.range(1) != 0;
+    const char separator = '\t';
+    std::vector<char> out(kCurves * bw::kMaxFixed3Cell);
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            const std::span<const float> row(rows.data() + r * kCurves, kCurves);
+            char* p = tab ? bw::FormatFixed3Cells(out.data(), row, 10, &separator)
+                          : bw::FormatFixed3Cells(out.data(), row, 13, nullptr);
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state, tab ? ", TAB" : "");
+}
+BENCHMARK(BlockOfCells)->Args({0, 0})->Args({1, 0})->Args({0, 1});
+
+// Drops what the writer hands on, so the figure is the writer's alone.
+class DiscardSink final : public bw::ByteSink {
+  public:
+    void Write(const char*, std::size_t) override {}
+};
+
+// Whole data rows through the table writer and its output buffer: depth cell, 64 value cells
+// and the line end, as the engine writes them.
+void TableRows(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    DiscardSink sink;
+    bw::OutputBuffer buffer(sink);
+    bw::ConversionSettings settings;
+    bw::TableWriter writer(buffer, settings);
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            writer.Row(1000.0f + static_cast<float>(r) * 0.125f,
+                       std::span<const float>(rows.data() + r * kCurves, kCurves));
+        }
+    }
+    benchmark::DoNotOptimize(buffer.Size());
+    SetLabel(state);
+}
+BENCHMARK(TableRows)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
