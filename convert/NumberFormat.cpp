@@ -147,6 +147,19 @@ inline std::uint64_t RoundedThousandths(std::uint64_t significand, int exponent)
                           (static_cast<std::uint64_t>(rest == half) & thousandths));
 }
 
+// RoundedThousandths for an exponent of at most 3 (magnitudes below 2^27), without its branch:
+// four more bits of scale make every exponent a right shift of at least one, so one formula
+// serves all, with the same exact rounding.
+inline std::uint64_t SmallThousandths(std::uint64_t significand, int exponent) {
+    const std::uint64_t scaled = (significand * 1000u) << 4;
+    const auto shift = static_cast<unsigned>(4 - exponent < 63 ? 4 - exponent : 63);
+    const std::uint64_t thousandths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    return thousandths + (static_cast<std::uint64_t>(rest > half) |
+                          (static_cast<std::uint64_t>(rest == half) & thousandths));
+}
+
 // ".000" to ".999": the decimals of a cell in one 4-byte copy.
 struct DecimalTails {
     char text[4000];
@@ -228,7 +241,7 @@ char* WriteCells(char* out, std::span<const float> values, int width, char separ
                         biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
                     const int exponent =
                         biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
-                    const std::uint64_t thousandths = RoundedThousandths(significand, exponent);
+                    const std::uint64_t thousandths = SmallThousandths(significand, exponent);
                     if (thousandths < limit) {
                         out = WriteFittingCell(out, thousandths, (bits >> 31) != 0, digitSlots);
                         continue;
