@@ -66,17 +66,27 @@ void Report(Shared& shared, std::uint32_t bits, int width, const std::string& ac
 
 constexpr std::size_t kRow = 64;
 
+// printf's text of every pattern of a row, unpadded: the widths only add spaces before it, so
+// the slow conversion runs once per pattern, not once per width.
+struct RowTexts {
+    std::string text[kRow];
+};
+
+std::string Padded(const std::string& text, int width) {
+    const auto field = static_cast<std::size_t>(width);
+    return text.size() < field ? std::string(field - text.size(), ' ') + text : text;
+}
+
 // Checks the patterns of one row (up to kRow) at one width, one by one and as a block.
-void CheckRow(Shared& shared, const float* values, std::size_t count, int width) {
+void CheckRow(Shared& shared, const float* values, const RowTexts& texts, std::size_t count,
+              int width) {
     char single[bw::kMaxFixed3Chars];
-    char expected[128];
     char row[kRow * bw::kMaxFixed3Cell];
     const char* cells = row;
     const char* cellsEnd = bw::FormatFixed3Cells(row, {values, count}, width, nullptr);
     for (std::size_t i = 0; i < count; ++i) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
-        const int n = Expected(expected, sizeof expected, values[i], width);
-        const std::string want(expected, n < 0 ? 0 : static_cast<std::size_t>(n));
+        const std::string want = Padded(texts.text[i], width);
         const char* end = bw::FormatFixed3(single, values[i], width);
         const std::string got(static_cast<const char*>(single), end);
         if (got != want) Report(shared, bits, width, got, want);
@@ -94,6 +104,8 @@ void CheckRow(Shared& shared, const float* values, std::size_t count, int width)
 
 void Work(Shared& shared) {
     float values[kRow];
+    RowTexts texts;
+    char expected[128];
     for (;;) {
         const std::uint64_t chunk = shared.nextChunk++;
         if (chunk >= kChunkCount) return;
@@ -106,7 +118,11 @@ void Work(Shared& shared) {
             for (; count < kRow && pattern < first + kChunkSize; pattern += shared.step) {
                 values[count++] = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
             }
-            for (const int width : shared.widths) CheckRow(shared, values, count, width);
+            for (std::size_t i = 0; i < count; ++i) {
+                const int n = Expected(expected, sizeof expected, values[i], 0);
+                texts.text[i].assign(expected, n < 0 ? 0 : static_cast<std::size_t>(n));
+            }
+            for (const int width : shared.widths) CheckRow(shared, values, texts, count, width);
             checked += count;
         }
         shared.checked += checked;
