@@ -2,9 +2,10 @@
 // for every float bit pattern. NaN and infinity patterns are checked against their fixed texts,
 // since printf spells those differently.
 //
-// Usage: check_number_format [--step=N] [WIDTH...]
+// Usage: check_number_format [--step=N] [--threads=N] [WIDTH...]
 //   WIDTH   field widths to check (default 13 and 10, the widths of the table's cells)
-//   --step  check every Nth bit pattern only, for a quick trial run
+//   --step     check every Nth bit pattern only, for a quick trial run
+//   --threads  threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct Shared {
     std::atomic<std::uint64_t> checked{0};
     std::mutex printMutex;
     std::uint64_t chunksDone = 0;
+    std::uint64_t fixedChunksDone = 0;
     std::chrono::steady_clock::time_point start;
 };
 
@@ -65,6 +67,19 @@ void Report(Shared& shared, std::uint32_t bits, int width, const std::string& ac
 }
 
 constexpr std::size_t kRow = 64;
+
+// Magnitudes below 2^27 (bit patterns below 0x4D000000, either sign) are the range of the fixed-
+// width cells; the chunks are taken in an order that checks them first, so that a run cut short
+// has covered them whole. Chunk k of the order is chunk ChunkInOrder(k) of the bit patterns.
+constexpr std::uint64_t kFixedChunks = 0x4D000000ULL / kChunkSize;
+constexpr std::uint64_t kHalfChunks = kChunkCount / 2;
+
+std::uint64_t ChunkInOrder(std::uint64_t k) {
+    if (k < 2 * kFixedChunks) return k < kFixedChunks ? k : kHalfChunks + (k - kFixedChunks);
+    k -= 2 * kFixedChunks;
+    const std::uint64_t rest = kHalfChunks - kFixedChunks;
+    return k < rest ? kFixedChunks + k : kHalfChunks + kFixedChunks + (k - rest);
+}
 
 // printf's text of every pattern of a row, unpadded: the widths only add spaces before it, so
 // the slow conversion runs once per pattern, not once per width.
@@ -107,8 +122,9 @@ void Work(Shared& shared) {
     RowTexts texts;
     char expected[128];
     for (;;) {
-        const std::uint64_t chunk = shared.nextChunk++;
-        if (chunk >= kChunkCount) return;
+        const std::uint64_t order = shared.nextChunk++;
+        if (order >= kChunkCount) return;
+        const std::uint64_t chunk = ChunkInOrder(order);
         const std::uint64_t first = chunk * kChunkSize;
         // Patterns first, first + step, ... belong to this chunk when they fall inside it.
         std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
@@ -129,6 +145,10 @@ void Work(Shared& shared) {
 
         std::lock_guard<std::mutex> lock(shared.printMutex);
         ++shared.chunksDone;
+        if (order < 2 * kFixedChunks && ++shared.fixedChunksDone == 2 * kFixedChunks) {
+            std::printf("every magnitude below 2^27 checked: %llu mismatches so far\n",
+                        static_cast<unsigned long long>(shared.mismatches.load()));
+        }
         if (shared.chunksDone % (kChunkCount / 64) == 0 || shared.chunksDone == kChunkCount) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start)
@@ -153,22 +173,26 @@ bool ParseNumber(const char* text, long minimum, long maximum, long& value) {
 
 int main(int argc, char** argv) {
     Shared shared;
+    unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         long value = 0;
-        if (std::strncmp(argv[i], "--step=", 7) == 0 &&
-            ParseNumber(argv[i] + 7, 1, 1L << 30, value)) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0 &&
+            ParseNumber(argv[i] + 10, 1, 64, value)) {
+            threadCount = static_cast<unsigned>(value);
+        } else if (std::strncmp(argv[i], "--step=", 7) == 0 &&
+                   ParseNumber(argv[i] + 7, 1, 1L << 30, value)) {
             shared.step = static_cast<std::uint64_t>(value);
         } else if (ParseNumber(argv[i], 0, static_cast<long>(bw::kMaxFixed3Chars), value)) {
             shared.widths.push_back(static_cast<int>(value));
         } else {
-            std::fprintf(stderr, "usage: %s [--step=N] [WIDTH...]\n  bad argument '%s'\n", argv[0],
-                         argv[i]);
+            std::fprintf(stderr,
+                         "usage: %s [--step=N] [--threads=N] [WIDTH...]\n  bad argument '%s'\n",
+                         argv[0], argv[i]);
             return 2;
         }
     }
     if (shared.widths.empty()) shared.widths = {13, 10};
 
-    const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
     if (shared.step == 1) {
         std::printf("checking all 2^32 bit patterns at width(s)");
     } else {
