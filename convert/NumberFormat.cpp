@@ -129,16 +129,15 @@ char* WriteWide(char* out, float value, std::size_t field) {
 }
 
 // |value| * 1000 rounded to a whole number of thousandths, nearest and ties to even, as printf
-// rounds the exact binary value; |value| = significand * 2^exponent, exponent at most 29.
-// significand * 1000 < 2^34 is an exact binary fraction, and integer arithmetic keeps the
-// result independent of the floating-point rounding mode. With an exponent of at most 29 the
-// result stays below 2^63.
-inline std::uint64_t RoundedThousandths(std::uint64_t significand, int exponent) {
-    const std::uint64_t scaled = significand * 1000u;
-    if (exponent >= 0) return scaled << exponent;
-    // Below 2^-39 * 2^34 is less than half a thousandth, so zero; a shift of 63 gives that
-    // without a branch, which matters for the zeros that fill many curves.
-    const auto shift = static_cast<unsigned>(-exponent < 63 ? -exponent : 63);
+// rounds the exact binary value; |value| = significand * 2^exponent, exponent at most 3
+// (magnitudes below 2^27). significand * 1000 < 2^34 is an exact binary fraction, and integer
+// arithmetic keeps the result independent of the floating-point rounding mode. Four more bits
+// of scale make every exponent a right shift of at least one, so one formula without branches
+// serves all; below 2^-39 * 2^34 is less than half a thousandth, and a shift of 63 gives the
+// zero without a branch, which matters for the zeros that fill many curves.
+inline std::uint64_t SmallThousandths(std::uint64_t significand, int exponent) {
+    const std::uint64_t scaled = (significand * 1000u) << 4;
+    const auto shift = static_cast<unsigned>(4 - exponent < 63 ? 4 - exponent : 63);
     const std::uint64_t thousandths = scaled >> shift;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
@@ -147,17 +146,11 @@ inline std::uint64_t RoundedThousandths(std::uint64_t significand, int exponent)
                           (static_cast<std::uint64_t>(rest == half) & thousandths));
 }
 
-// RoundedThousandths for an exponent of at most 3 (magnitudes below 2^27), without its branch:
-// four more bits of scale make every exponent a right shift of at least one, so one formula
-// serves all, with the same exact rounding.
-inline std::uint64_t SmallThousandths(std::uint64_t significand, int exponent) {
-    const std::uint64_t scaled = (significand * 1000u) << 4;
-    const auto shift = static_cast<unsigned>(4 - exponent < 63 ? 4 - exponent : 63);
-    const std::uint64_t thousandths = scaled >> shift;
-    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    return thousandths + (static_cast<std::uint64_t>(rest > half) |
-                          (static_cast<std::uint64_t>(rest == half) & thousandths));
+// The same for an exponent of at most 29: above 3 the value is a whole number, exact when
+// shifted, and the result stays below 2^63.
+inline std::uint64_t RoundedThousandths(std::uint64_t significand, int exponent) {
+    if (exponent > 3) return (significand * 1000u) << exponent;
+    return SmallThousandths(significand, exponent);
 }
 
 // ".000" to ".999": the decimals of a cell in one 4-byte copy.
@@ -258,6 +251,7 @@ char* WriteCells(char* out, std::span<const float> values, int width, char separ
     }
     return out;
 }
+
 }  // namespace
 
 char* FormatFixed3(char* out, float value, int width) {
