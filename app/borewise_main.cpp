@@ -2,14 +2,26 @@
 #include <QApplication>
 #include <QLocale>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
+
+#include "About.h"
 
 #include "Appearance.h"
 #include "Dialogs.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
-    // The program reads no command line: Qt sees the program's name and nothing else.
+    // --version alone is answered without a display, as packagers and users expect of any
+    // program; every other command line is ignored as before.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const std::string text = bw::VersionText("borewise", BOREWISE_VERSION);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    }
+    // The program reads no other command line: Qt sees the program's name and nothing else.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
     // Qt has switched the C library to the user's locale; numbers are never formatted through

@@ -488,7 +488,21 @@ void LasWriter::WriteData() {
         width = std::max(width, static_cast<std::size_t>(FormatFixed3(text, s.highest, 0) - text));
     }
     const std::size_t fieldRoom = std::max(width, kMaxFixed3Chars) + 1;
+    // The rows are counted against the store's total; the percentage is told only when it
+    // changes, so the count costs one comparison a row.
+    const ProgressFn& progress = context_.finishProgress;
+    const std::uint64_t total = s.rows;
+    std::uint64_t written = 0;
+    std::uint64_t nextReport = 0;
+    auto count = [&] {
+        if (!progress || ++written < nextReport) return;
+        const std::uint64_t percent = written * 100 / total;
+        progress(static_cast<int>(percent));
+        // The first row count at which the percentage goes up by one.
+        nextReport = ((percent + 1) * total + 99) / 100;
+    };
     s.Replay([&](float depth, std::span<const float> values) {
+        count();
         const std::size_t room = fieldRoom * (values.size() + 1) + kLineEnd.size();
         if (room > OutputBuffer::kMaxReserve) {
             // Wider than any log can make it: one reservation per field.

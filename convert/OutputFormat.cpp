@@ -81,6 +81,11 @@ std::string_view DefaultExtension(OutputFormat format) {
     return ".txt";
 }
 
+int PassShare(OutputFormat format) {
+    // Formatting a row kept back costs about as much as reading and resampling it.
+    return format == OutputFormat::Las ? 50 : 100;
+}
+
 void CheckOutputFormat(OutputFormat format, const ConversionSettings& settings,
                        const LogHeader& header, const std::string& logPath) {
     if (format == OutputFormat::Las) CheckLasDepthUnit(settings, header, logPath);

@@ -38,7 +38,14 @@ struct OutputContext {
     std::string lasDate;             ///< LAS: the DATE entry; empty for today's local date
     /// LAS: the folder for the temporary row store; empty for $TMPDIR (or /tmp).
     std::string spoolDir;
+    /// Told the percentage of the rows Finish has written, for writers that write their rows
+    /// only after the pass (LAS); may be empty.
+    ProgressFn finishProgress;
 };
+
+/// The share of a run, in percent, that the pass over the frames takes in `format`; Finish
+/// takes the rest. A writer that holds its rows back writes them all in Finish.
+int PassShare(OutputFormat format);
 
 /// One whole output file: what precedes the rows, the rows, and what follows them. A run calls
 /// Begin, hands the pass Rows(), then calls Finish with what the pass reports.

@@ -1,6 +1,7 @@
 #include "RunConversion.h"
 
 #include <charconv>
+#include <optional>
 
 #include "FloatEnvironment.h"
 #include "OutputFile.h"
@@ -40,6 +41,24 @@ RunReport ClosingLogAfterFrames(OpenedLog& log, Body&& body) {
 RunReport WriteTable(const RunRequest& request, const ConversionSettings& settings, OpenedLog& log,
                      ByteSink& sink, const ProgressFn& progress, const std::string& spoolDir) {
     OutputBuffer out(sink);
+    // The progress covers the whole run: the pass takes its share, a writer that holds the
+    // rows back (LAS) the rest, so the bar does not sit at 100% while the rows are written.
+    const int passShare = PassShare(request.format);
+    ProgressFn passProgress = progress;
+    ProgressFn finishProgress;
+    std::optional<int> lastShown;
+    auto show = [&progress, &lastShown](int percent) {
+        // Scaling makes neighbours equal; each percentage is told once, as the pass does.
+        if (lastShown == percent) return;
+        lastShown = percent;
+        progress(percent);
+    };
+    if (progress && passShare < 100) {
+        passProgress = [&show, passShare](int percent) { show(percent * passShare / 100); };
+        finishProgress = [&show, passShare](int percent) {
+            show(passShare + percent * (100 - passShare) / 100);
+        };
+    }
     OutputContext context{.logPath = log.path,
                           .textA = log.header.TextA,
                           .textB = log.header.TextB,
@@ -47,10 +66,11 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                           .selectedCount = request.selectedCount,
                           .csvByteOrderMark = request.csvByteOrderMark,
                           .lasDate = request.lasDate,
-                          .spoolDir = spoolDir};
+                          .spoolDir = spoolDir,
+                          .finishProgress = finishProgress};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();
-    const PassResult pass = ResampleFrames(settings, log, writer->Rows(), progress);
+    const PassResult pass = ResampleFrames(settings, log, writer->Rows(), passProgress);
     writer->Finish(pass);
     out.Flush();
 
@@ -63,6 +83,21 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                     DepthText(*pass.dataEndedAt) + "; the table stops at the last whole frame"});
     }
     return report;
+}
+
+// For a run that takes warnings as errors: every warning of `report` in one error, before the
+// table is put in place.
+void FailOnWarnings(const RunRequest& request, const OpenedLog& log, const RunReport& report) {
+    if (!request.warningsFail || report.warnings.empty()) return;
+    const std::string about = QuotePath(log.path) + ": ";
+    std::string reasons;
+    for (const Warning& w : report.warnings) {
+        std::string_view message = w.message;
+        if (message.rfind(about, 0) == 0) message.remove_prefix(about.size());
+        if (!reasons.empty()) reasons += " / ";
+        reasons += message;
+    }
+    throw Error(about + "no table written, since warnings count as errors: " + reasons);
 }
 
 }  // namespace
@@ -96,6 +131,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
             if (spoolDir.empty()) spoolDir = ".";
         }
         RunReport report = WriteTable(request, settings, log, sink, progress, spoolDir);
+        FailOnWarnings(request, log, report);
         file.Commit();
         return report;
     });
@@ -106,8 +142,11 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
     const FloatEnvironment env;
     RequireOpenLog(log);
     const ConversionSettings settings = SettingsForRun(request, log);
-    return ClosingLogAfterFrames(
-        log, [&] { return WriteTable(request, settings, log, sink, progress, ""); });
+    return ClosingLogAfterFrames(log, [&] {
+        RunReport report = WriteTable(request, settings, log, sink, progress, "");
+        FailOnWarnings(request, log, report);
+        return report;
+    });
 }
 
 MemoryTable ConvertToMemory(const RunRequest& request, OpenedLog& log, const ProgressFn& progress) {

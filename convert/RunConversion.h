@@ -28,6 +28,8 @@ struct RunRequest {
     OutputFormat format = OutputFormat::Table;  ///< the kind of file to write
     bool csvByteOrderMark = true;               ///< CSV: start with the UTF-8 byte order mark
     std::string lasDate;  ///< LAS: the DATE entry; empty for today's local date
+    /// A run with any warning fails with bw::Error and leaves the target as it was.
+    bool warningsFail = false;
 };
 
 /// What a completed run reports.

@@ -14,8 +14,12 @@
 
 namespace {
 
+// Installed as borewise-demo-log, built as make_demo_log: messages use the name it was run by.
+std::string gProgram = "make_demo_log";
+
+// Follows "Usage: PROGRAM".
 constexpr const char* kUsage =
-    "Usage: make_demo_log [OPTIONS]\n"
+    " [OPTIONS]\n"
     "Writes a synthetic well log: beds of shale, sand, limestone and coal seen by the curves\n"
     "GR, CALI, RT, DEN, AC, SP, then in GB2312 中子 (neutron), 井径 (caliper 2) and 电阻\n"
     "(shallow resistivity), then PE, RXO, 声波 (shear, GB2312) and C12 ... C63.\n"
@@ -44,14 +48,18 @@ bool ParseNumber(std::string_view text, T& out) {
 }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "make_demo_log: %s\nTry 'make_demo_log --help' for more information.\n",
-                 message.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", gProgram.c_str(),
+                 message.c_str(), gProgram.c_str());
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0 && argv[0][0] != '\0') {
+        const std::string_view path = argv[0];
+        gProgram = std::string(path.substr(path.rfind('/') + 1));
+    }
     const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
                                   {"curves", required_argument, nullptr, 'c'},
                                   {"start", required_argument, nullptr, 's'},
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
                 spec.textB = value;
                 break;
             case 'h':
-                std::fputs(kUsage, stdout);
+                std::printf("Usage: %s%s", gProgram.c_str(), kUsage);
                 return 0;
             case ':':
                 return Usage("option '" + word + "' needs a value");
@@ -123,14 +131,14 @@ int main(int argc, char** argv) {
     if (optind < argc) return Usage(std::string("unexpected argument '") + argv[optind] + "'");
     try {
         const auto layout = bw::demo::WriteDemoLog(spec, output);
-        std::printf("make_demo_log: wrote %s: %d curves, %lld frames, %s to %s by %s\n",
+        std::printf("%s: wrote %s: %d curves, %lld frames, %s to %s by %s\n", gProgram.c_str(),
                     bw::QuotePath(output).c_str(), spec.curves,
                     static_cast<long long>(layout.frames),
                     bw::DisplayText(layout.startDepth, '.').c_str(),
                     bw::DisplayText(layout.endDepth, '.').c_str(),
                     bw::DisplayText(spec.interval, '.').c_str());
     } catch (const bw::Error& e) {
-        std::fprintf(stderr, "make_demo_log: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", gProgram.c_str(), e.what());
         return 1;
     }
     return 0;

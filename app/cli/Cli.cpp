@@ -31,6 +31,7 @@ constexpr std::size_t kMaxThreads = 256;
 struct Outcome {
     bool converted = false;
     bool started = false;  ///< false for files a stop request kept from starting
+    bool skipped = false;  ///< --no-clobber found its table already there
     std::string error;
 };
 
@@ -69,6 +70,19 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
         outcome.error = *file.refusal;
         return outcome;
     }
+    // Conveniences for scripts and batches: an existing table is kept as it is.
+    if (options.noClobber) {
+        struct stat st {};
+        if (::lstat(file.output.c_str(), &st) == 0) {
+            outcome.skipped = true;
+            if (!options.quiet) {
+                console.Message(Prefixed("skipped ", QuotePath(file.input) + ": its table " +
+                                                         QuotePath(file.output) +
+                                                         " exists (--no-clobber)"));
+            }
+            return outcome;
+        }
+    }
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
         OpenResult opened = OpenLogFile(file.input, UnitMode::Decimetre, '.');
@@ -93,6 +107,11 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
         console.EndFile(ticket);
         for (const auto& warning : report.warnings) {
             console.Message(Prefixed("warning: ", AboutInput(file.input, warning.message)));
+        }
+        if (options.verbose) {
+            console.Message(Prefixed("wrote ", QuotePath(file.output) + ": " +
+                                                   std::to_string(report.rows) + " rows, " +
+                                                   std::to_string(report.bytes) + " bytes"));
         }
         outcome.converted = true;
     } catch (const Error& e) {
@@ -136,18 +155,22 @@ int RunBatch(const CliOptions& options) {
     const bool interrupted = StopSignal() != 0;
     std::size_t converted = 0;
     std::size_t failed = 0;
+    std::size_t skipped = 0;
     for (const auto& o : outcomes) {
         if (o.converted) {
             ++converted;
+        } else if (o.skipped) {
+            ++skipped;
         } else if (o.started) {
             ++failed;
             console.Message(Prefixed("error: ", o.error));
         }
     }
-    const std::string summary =
-        std::to_string(converted) + " converted, " + std::to_string(failed) + " failed";
+    const std::string summary = std::to_string(converted) + " converted, " +
+                                (skipped > 0 ? std::to_string(skipped) + " skipped, " : "") +
+                                std::to_string(failed) + " failed";
     if (interrupted) {
-        const std::size_t left = plan.size() - converted - failed;
+        const std::size_t left = plan.size() - converted - skipped - failed;
         console.Message(
             Prefixed("interrupted: ", summary + ", " + std::to_string(left) + " not started"));
         return 128 + StopSignal();
@@ -166,8 +189,13 @@ int RunInfo(const CliOptions& options) {
             std::optional<std::uint64_t> size;
             struct stat st {};
             if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
-            // A blank line between logs keeps each record a paragraph of its own.
-            WriteStdout((first ? "" : "\n") + DescribeLog(opened, size));
+            if (options.json) {
+                // JSON Lines: one object per log, one per line.
+                WriteStdout(DescribeLogJson(opened, size));
+            } else {
+                // A blank line between logs keeps each record a paragraph of its own.
+                WriteStdout((first ? "" : "\n") + DescribeLog(opened, size));
+            }
             first = false;
         } catch (const Error& e) {
             std::fflush(stdout);

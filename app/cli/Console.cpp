@@ -1,10 +1,15 @@
 #include "Console.h"
 
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cwchar>
+#include <vector>
 
 namespace bw::cli {
 namespace {
@@ -12,23 +17,82 @@ namespace {
 constexpr int kBarWidth = 24;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
-// Display columns of UTF-8 text, roughly: one per character. File names are mostly ASCII; a
-// wide character only makes the line a little shorter than the terminal.
-std::size_t Columns(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
-    }));
+// The next code point of UTF-8 `text` at `at`, moving `at` past it; a byte that does not start
+// a well-formed sequence stands for itself (it is shown as one replacement character).
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0u) != 0x80u) {
+            ++at;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(at + i) & 0x3Fu);
+    }
+    at += length;
+    return cp;
 }
 
-// The last `keep` characters of `text`, not cutting a UTF-8 sequence.
-std::string_view Tail(std::string_view text, std::size_t keep) {
-    std::size_t count = 0;
-    std::size_t at = text.size();
-    while (at > 0 && count < keep) {
-        --at;
-        if ((static_cast<unsigned char>(text[at]) & 0xC0u) != 0x80u) ++count;
+// wcwidth answers for the calling thread's locale; the bar needs UTF-8 widths whatever the
+// user's locale is, so they are asked of C.UTF-8, which glibc always has.
+locale_t Utf8Locale() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+// Terminal columns of one code point: 2 for wide (CJK) characters, 0 for combining marks.
+// A character wcwidth calls unprintable counts one column, so the line is never too long.
+std::size_t CodePointColumns(char32_t cp) {
+    if (cp < 0x80) return 1;
+    int width = -1;
+    if (const locale_t utf8 = Utf8Locale()) {
+        const locale_t before = ::uselocale(utf8);
+        width = ::wcwidth(static_cast<wchar_t>(cp));
+        ::uselocale(before);
+    } else if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+               (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+               (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+               (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD)) {
+        width = 2;  // without the locale: the wide ranges of East Asian scripts
     }
-    return text.substr(at);
+    return width < 0 ? 1 : static_cast<std::size_t>(width);
+}
+
+// Terminal columns of UTF-8 text.
+std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();)
+        columns += CodePointColumns(NextCodePoint(text, at));
+    return columns;
+}
+
+// The longest end of `text` that takes at most `keep` columns, not cutting a UTF-8 sequence.
+std::string_view Tail(std::string_view text, std::size_t keep) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        NextCodePoint(text, at);
+    }
+    std::size_t used = 0;
+    std::size_t from = text.size();
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        std::size_t at = *it;
+        const std::size_t width = CodePointColumns(NextCodePoint(text, at));
+        if (used + width > keep) break;
+        used += width;
+        from = *it;
+    }
+    return text.substr(from);
 }
 
 int TerminalColumns(int fd) {

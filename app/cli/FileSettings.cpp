@@ -40,6 +40,7 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.decimalSeparator = '.';
     r.format = options.format;
     r.csvByteOrderMark = options.byteOrderMark;
+    r.warningsFail = options.strict;
     return r;
 }
 

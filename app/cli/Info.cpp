@@ -1,47 +1,131 @@
 #include "Info.h"
 
+#include <cmath>
+
 #include "DisplayText.h"
+#include "Json.h"
 #include "LogHeader.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
 namespace {
 
-void Line(std::string& out, const char* key, const std::string& value) {
-    out += key;
-    out += ": ";
-    out += value;
-    out += '\n';
+std::string Hex(std::string_view bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+// The number of frames the header's depths call for, rounded to the nearest whole frame so that
+// the float steps of a long log do not make one frame more or less; 0 when they call for none.
+std::uint64_t FramesCalledFor(const LogHeader& h) {
+    const long double span = static_cast<long double>(h.EndDepth) - h.StartDepth;
+    if (!(span >= 0.0L) || !(h.SampleInterval > 0.0f)) return 0;
+    const long double frames = std::floor(span / h.SampleInterval + 0.5L) + 1.0L;
+    if (!(frames < 1.0e18L)) return 0;
+    return static_cast<std::uint64_t>(frames);
+}
+
+std::vector<std::string> Problems(const LogHeader& h, std::uint64_t fileSize,
+                                  std::uint64_t frames) {
+    std::vector<std::string> problems;
+    const std::uint64_t frameBytes = FrameBytes(h);
+    if (fileSize < kHeaderSize) return problems;  // Open refuses such a file
+    const std::uint64_t rest = frameBytes == 0 ? 0 : (fileSize - kHeaderSize) % frameBytes;
+    if (rest != 0) {
+        problems.push_back("frames: the file ends inside a frame: its last " +
+                           std::to_string(rest) + " bytes are less than a frame of " +
+                           std::to_string(frameBytes) + " bytes and are not read");
+    }
+    const std::uint64_t wanted = FramesCalledFor(h);
+    if (frames < wanted) {
+        problems.push_back("frames: the header's depths " + DisplayText(h.StartDepth, '.') +
+                           " to " + DisplayText(h.EndDepth, '.') + " by " +
+                           DisplayText(h.SampleInterval, '.') + " call for " +
+                           std::to_string(wanted) + " frames; the file has " +
+                           std::to_string(frames));
+    }
+    return problems;
 }
 
 }  // namespace
 
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
-    std::string out;
+    LogInfo info;
+    auto text = [&](const char* key, std::string value) {
+        info.fields.push_back({key, std::move(value), false});
+    };
+    auto number = [&](const char* key, std::string value) {
+        info.fields.push_back({key, std::move(value), true});
+    };
     // The path is shown decoded too, so that a control character in it cannot break the lines.
-    Line(out, "path", DecodeForDisplay(opened.log.path));
-    Line(out, "text-a", DecodeForDisplay(h.TextA));
-    Line(out, "text-b", DecodeForDisplay(h.TextB));
-    Line(out, "start-depth", DisplayText(h.StartDepth, '.'));
-    Line(out, "end-depth", DisplayText(h.EndDepth, '.'));
-    Line(out, "sample-interval", DisplayText(h.SampleInterval, '.'));
-    Line(out, "curve-count", std::to_string(h.CurveCount));
+    text("path", DecodeForDisplay(opened.log.path));
+    text("text-a", DecodeForDisplay(h.TextA));
+    text("text-b", DecodeForDisplay(h.TextB));
+    number("start-depth", DisplayText(h.StartDepth, '.'));
+    number("end-depth", DisplayText(h.EndDepth, '.'));
+    number("sample-interval", DisplayText(h.SampleInterval, '.'));
+    number("curve-count", std::to_string(h.CurveCount));
     if (fileSize) {
-        Line(out, "file-size", std::to_string(*fileSize));
+        number("file-size", std::to_string(*fileSize));
         const std::uint64_t frameBytes = FrameBytes(h);
         const std::uint64_t body = *fileSize > kHeaderSize ? *fileSize - kHeaderSize : 0;
-        Line(out, "frames", std::to_string(frameBytes == 0 ? 0 : body / frameBytes));
+        const std::uint64_t frames = frameBytes == 0 ? 0 : body / frameBytes;
+        number("frames", std::to_string(frames));
+        info.problems = Problems(h, *fileSize, frames);
     }
-    Line(out, "default-mode", v.mode == UnitMode::Metric ? "metric" : "decimetre");
-    Line(out, "default-start", v.Edit3);
-    Line(out, "default-end", v.Edit4);
-    Line(out, "default-step", v.Edit5);
+    text("default-mode", v.mode == UnitMode::Metric ? "metric" : "decimetre");
+    number("default-start", v.Edit3);
+    number("default-end", v.Edit4);
+    number("default-step", v.Edit5);
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
-        out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + '\n';
+        info.curves.push_back(
+            {static_cast<int>(i), DecodeForDisplay(v.curveNames[i]), Hex(v.curveNames[i])});
     }
+    return info;
+}
+
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+    const LogInfo info = CollectLogInfo(opened, fileSize);
+    std::string out;
+    for (const InfoField& f : info.fields) out += f.key + ": " + f.value + '\n';
+    for (const InfoCurve& c : info.curves) {
+        out += "curve " + std::to_string(c.index) + ": " + c.name + '\n';
+    }
+    for (const std::string& p : info.problems) out += "problem: " + p + '\n';
     return out;
+}
+
+std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+    const LogInfo info = CollectLogInfo(opened, fileSize);
+    JsonObject object;
+    for (const InfoField& f : info.fields) {
+        if (f.number) {
+            object.Number(f.key, f.value);
+        } else {
+            object.String(f.key, f.value);
+        }
+    }
+    std::vector<std::string> curves;
+    for (const InfoCurve& c : info.curves) {
+        curves.push_back(JsonObject()
+                             .Integer("index", c.index)
+                             .String("name", c.name)
+                             .String("raw", c.raw)
+                             .Text());
+    }
+    object.Raw("curves", JsonArray(curves));
+    std::vector<std::string> problems;
+    for (const std::string& p : info.problems) problems.push_back(JsonString(p));
+    object.Raw("problems", JsonArray(problems));
+    return object.Text() + '\n';
 }
 
 }  // namespace bw::cli

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "About.h"
 #include "ConversionSettings.h"
 #include "Error.h"
 
@@ -28,6 +29,10 @@ enum : int {
     kVersion,
     kFormat,
     kNoBom,
+    // Conveniences for scripts and batches.
+    kJson,
+    kStrict,
+    kNoClobber,
 };
 
 const option kLongOptions[] = {
@@ -50,11 +55,16 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"format", required_argument, nullptr, kFormat},
     {"no-bom", no_argument, nullptr, kNoBom},
+    // Conveniences for scripts and batches.
+    {"json", no_argument, nullptr, kJson},
+    {"strict", no_argument, nullptr, kStrict},
+    {"no-clobber", no_argument, nullptr, kNoClobber},
+    {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes getopt report a missing value apart from an unknown option.
-constexpr const char* kShortOptions = ":o:d:j:qh";
+constexpr const char* kShortOptions = ":o:d:j:qhv";
 
 // The option as users know it, for messages: "-o/--output", "--start".
 std::string OptionName(int val) {
@@ -251,6 +261,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case 'q':
                 o.quiet = true;
                 break;
+            // Conveniences for scripts and batches.
+            case kJson:
+                o.json = true;
+                break;
+            case kStrict:
+                o.strict = true;
+                break;
+            case kNoClobber:
+                o.noClobber = true;
+                break;
+            case 'v':
+                o.verbose = true;
+                break;
             case 'h':
                 outcome.action = Action::Help;
                 return outcome;
@@ -285,6 +308,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.byteOrderMark && o.format != OutputFormat::Csv) {
         return fail("--no-bom applies to --format csv only");
     }
+    // Conveniences for scripts and batches.
+    if (o.json && !o.info) return fail("--json applies to --info only");
+    if (o.quiet && o.verbose) return fail("-q/--quiet and -v/--verbose cannot be used together");
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
@@ -331,9 +357,15 @@ Settings (passed on as typed, as if typed into the window):
       --count N            the curve count printed in the header, -32768 to 32767
                            (default: the number of selected curves)
 Other:
-      --info               print each INPUT's header (key: value lines, then its curves)
-                           and convert nothing
+      --info               print each INPUT's header (key: value lines, then its curves and
+                           the problems found) and convert nothing
+      --json               with --info: one JSON object per INPUT, one per line
+      --strict             a warning (such as a log that ends early) fails its file: no
+                           table is written for it and the exit status is 1
+      --no-clobber         keep every existing table: its INPUT is skipped, and the summary
+                           counts it
   -j, --jobs N             convert N files at once (default: the number of cores)
+  -v, --verbose            a line for every table written, with its rows and size
   -q, --quiet              no progress bar and no summary; errors and warnings still show
   -h, --help               this text
       --version            the version
@@ -366,8 +398,8 @@ Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being conv
 stop and get no table, the summary is printed, and the tool ends by that signal; a second
 Ctrl-C ends it at once.
 
-Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
-2 for a usage error (nothing converted).
+Exit status: 0 when every INPUT was converted, skipped by --no-clobber or shown with --info,
+1 when any failed (with --strict: or had a warning), 2 for a usage error (nothing converted).
 
 Examples:
   borewise-convert well1.LOG                  writes well1.txt beside it
@@ -380,7 +412,7 @@ Examples:
 }
 
 std::string VersionText() {
-    return std::string(kProgramName) + " " + BOREWISE_VERSION + "\n";
+    return bw::VersionText(kProgramName, BOREWISE_VERSION);
 }
 
 std::string UsageErrorText(const std::string& error) {

@@ -32,6 +32,11 @@ struct CliOptions {
     int jobs = 0;                                        ///< -j; 0 means one per core
     bool quiet = false;                                  ///< -q
     std::vector<std::string> inputs;                     ///< the INPUT operands, in order
+    // Conveniences for scripts and batches.
+    bool json = false;       ///< --json: --info as one JSON object per INPUT
+    bool strict = false;     ///< --strict: a warning fails its file
+    bool noClobber = false;  ///< --no-clobber: an existing table is kept and its INPUT skipped
+    bool verbose = false;    ///< -v: a line for every table written
 
     bool operator==(const CliOptions&) const = default;
 };
@@ -53,7 +58,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args);
 /// The --help text.
 std::string HelpText();
 
-/// The --version text.
+/// The --version text: version, copyright and licence.
 std::string VersionText();
 
 /// The two lines printed for a usage error.

@@ -389,7 +389,12 @@ TEST_F(CliEndToEnd, ExitStatuses) {
 
 TEST_F(CliEndToEnd, HelpAndVersionGoToStandardOutput) {
     ProgramResult r = Run({"--version"});
-    EXPECT_EQ(r.out, std::string("borewise-convert ") + BOREWISE_VERSION + "\n");
+    EXPECT_EQ(r.out, std::string("borewise-convert ") + BOREWISE_VERSION +
+                         "\nCopyright (C) 2026 The Borewise authors\n"
+                         "License Apache-2.0: Apache License, Version 2.0 "
+                         "<https://www.apache.org/licenses/LICENSE-2.0>\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(r.err, "");
     r = Run({"-h"});
     EXPECT_EQ(r.out.rfind("Usage: borewise-convert [OPTIONS] INPUT...\n", 0), 0u);
@@ -573,6 +578,106 @@ TEST_F(CliEndToEnd, DemoGeneratorWritesTheLogItDescribes) {
     EXPECT_EQ(bad.err,
               "make_demo_log: option '--curves': 'many' is not a valid number\n"
               "Try 'make_demo_log --help' for more information.\n");
+}
+
+// --- Conveniences for scripts and batches: --info --json, --strict, --no-clobber, -v ---
+
+// A log whose header promises frames to 1010 that the file does not hold, and that ends inside
+// a frame: a conversion warns, --info names both problems.
+std::vector<std::uint8_t> CutShortLog() {
+    LogSpec spec = Ramp(1.0f);
+    spec.frames.resize(6);
+    std::vector<std::uint8_t> bytes = test::BuildLog(spec);
+    bytes.insert(bytes.end(), {1, 2, 3});
+    return bytes;
+}
+
+TEST_F(CliEndToEnd, InfoJsonIsThePlainInfoAsOneObjectPerLine) {
+    Put("gb.LOG", Gb2312Log());
+    test::WriteFile(dir.file("cut.LOG"), CutShortLog());
+    ProgramResult r = Run({"--info", "--json", "gb.LOG", "nothing.LOG", "cut.LOG"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              R"({"path":"gb.LOG","text-a":"测井 RUN 1","text-b":"WELL 7","start-depth":1000,)"
+              R"("end-depth":1001,"sample-interval":0.125,"curve-count":4,"file-size":656,)"
+              R"("frames":9,"default-mode":"metric","default-start":1000,"default-end":1001,)"
+              R"("default-step":0.125,"curves":[{"index":0,"name":"GR","raw":"4752"},)"
+              R"({"index":1,"name":"深度","raw":"c9eeb6c8"},)"
+              R"({"index":2,"name":"\\xFF\\x01","raw":"ff01"},{"index":3,"name":"","raw":""}],)"
+              R"("problems":[]})"
+              "\n"
+              R"({"path":"cut.LOG","text-a":"RUN 1","text-b":"RAMP WELL","start-depth":1000,)"
+              R"("end-depth":1010,"sample-interval":1,"curve-count":3,"file-size":587,)"
+              R"("frames":6,"default-mode":"decimetre","default-start":1000,"default-end":1010,)"
+              R"("default-step":1,"curves":[{"index":0,"name":"GR","raw":"4752"},)"
+              R"({"index":1,"name":"CALI","raw":"43414c49"},{"index":2,"name":"RT","raw":"5254"}],)"
+              R"("problems":["frames: the file ends inside a frame: its last 3 bytes are less )"
+              R"(than a frame of 12 bytes and are not read","frames: the header's depths 1000 )"
+              R"(to 1010 by 1 call for 11 frames; the file has 6"]})"
+              "\n");
+    EXPECT_EQ(r.err,
+              "borewise-convert: error: 'nothing.LOG': cannot open: No such file or directory\n");
+    // The plain form says the same.
+    r = Run({"--info", "cut.LOG"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("curve 2: RT\n"
+                         "problem: frames: the file ends inside a frame: its last 3 bytes are "
+                         "less than a frame of 12 bytes and are not read\n"
+                         "problem: frames: the header's depths 1000 to 1010 by 1 call for 11 "
+                         "frames; the file has 6\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Run({"--json", "gb.LOG"}).exitCode, 2);
+}
+
+TEST_F(CliEndToEnd, StrictFailsAFileWithAWarningAndKeepsItsTable) {
+    test::WriteFile(dir.file("cut.LOG"), CutShortLog());
+    Put("good.LOG", Ramp(1.0f));
+    const std::string warning =
+        "frames: the file ends before the frame at depth 1006; the table stops at the last "
+        "whole frame";
+    ProgramResult r = Run({"-j", "1", "cut.LOG", "good.LOG"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "borewise-convert: warning: 'cut.LOG': " + warning +
+                         "\nborewise-convert: 2 converted, 0 failed\n");
+    const std::string before = Text(dir.file("cut.txt"));
+
+    r = Run({"--strict", "-j", "1", "cut.LOG", "good.LOG"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "borewise-convert: error: 'cut.LOG': no table written, since warnings count as "
+              "errors: " +
+                  warning + "\nborewise-convert: 1 converted, 1 failed\n");
+    EXPECT_EQ(Text(dir.file("cut.txt")), before);  // the earlier table stays as it was
+    std::filesystem::remove(dir.file("cut.txt"));
+    EXPECT_EQ(Run({"--strict", "-q", "cut.LOG"}).exitCode, 1);
+    EXPECT_FALSE(Exists(dir.file("cut.txt")));
+}
+
+TEST_F(CliEndToEnd, NoClobberSkipsInputsWhoseTableExists) {
+    Put("a.LOG", Ramp(1.0f));
+    Put("b.LOG", Ramp(2.0f));
+    test::WriteFile(dir.file("a.txt"), std::vector<std::uint8_t>{'o', 'l', 'd'});
+    ProgramResult r = Run({"--no-clobber", "-j", "1", "a.LOG", "b.LOG"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err,
+              "borewise-convert: skipped 'a.LOG': its table 'a.txt' exists (--no-clobber)\n"
+              "borewise-convert: 1 converted, 1 skipped, 0 failed\n");
+    EXPECT_EQ(Text(dir.file("a.txt")), "old");
+    EXPECT_TRUE(Exists(dir.file("b.txt")));
+    r = Run({"--no-clobber", "-q", "a.LOG", "b.LOG"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliEndToEnd, VerboseSaysEveryTableWrittenWithRowsAndSize) {
+    const std::string log = Put("a.LOG", Ramp(1.0f));
+    const ProgramResult r = Run({"-v", "a.LOG"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string table = Text(dir.file("a.txt"));
+    EXPECT_EQ(r.err, "borewise-convert: wrote 'a.txt': 11 rows, " + std::to_string(table.size()) +
+                         " bytes\n" + kSummaryOne);
+    EXPECT_EQ(Run({"-v", "-q", "a.LOG"}).exitCode, 2);
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ TEST(Console, ProgressLineShowsBarPercentAndName) {
         {0, "abcdefghijklmnop.LOG", 0, 40, "[------------------------]   0% ....LOG"},
         {0, "深度深度深度深度.LOG", 0, 40, "[------------------------]   0% ....LOG"},
         {0, "well1.LOG", 0, 20, "[------------------------]   0% "},
+        // Chinese characters take two columns each: twenty characters are 36 columns here, so
+        // a 60-column terminal gets the end of the name that fills 24 of its 27 free columns.
+        {0, "深度测井数据文件深度测井数据文件.LOG", 0, 60,
+         "[------------------------]   0% ...文件深度测井数据文件.LOG"},
+        {0, "深度测井.LOG", 1, 60, "[------------------------]   0% 深度测井.LOG (+1)"},
+        // A wide character that would straddle the last free column is left out whole.
+        {0, "深深深深深深深深深深深深.LOG", 0, 59,
+         "[------------------------]   0% ...深深深深深深深深深.LOG"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RenderProgressLine(c.percent, c.name, c.others, c.columns), c.line) << c.name;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <csignal>
 #include <functional>
@@ -117,6 +118,42 @@ TEST(RunConversion, WritesTheWholeTableAndClosesTheLog) {
     EXPECT_FALSE(w.opened.log.IsOpen());
     EXPECT_EQ(w.opened.log.header.CurveCount, 3);  // the header stays
     EXPECT_EQ(Entries(w.dir.path()), (std::set<std::string>{"well.LOG", "demo.txt"}));
+}
+
+TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
+    // Every format counts up from 0 to 100, each percentage once. LAS writes its rows after the
+    // pass: the pass over the 101 frames fills the first half of the bar, and the writing of
+    // the 6 rows (step 10) the second, one step a row, so the bar does not stand at 100% while
+    // the rows are still being written.
+    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Las}) {
+        SCOPED_TRACE(std::string(FormatName(format)));
+        Workspace w;
+        RunRequest r = Request("");
+        r.stepText = "10";
+        r.format = format;
+        std::vector<int> percents;
+        std::string bytes;
+        StringSink sink(bytes);
+        const RunReport report =
+            ConvertToSink(r, w.opened.log, sink, [&](int p) { percents.push_back(p); });
+        EXPECT_EQ(report.rows, 6u);
+        std::string told;
+        for (const int p : percents) told += std::to_string(p) + ' ';
+        ASSERT_FALSE(percents.empty());
+        EXPECT_EQ(percents.front(), 0) << told;
+        EXPECT_EQ(percents.back(), 100) << told;
+        EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end(),
+                                     [](int a, int b) { return a >= b; }),
+                  percents.end())
+            << told;
+        if (format == OutputFormat::Las) {
+            const auto half = std::find(percents.begin(), percents.end(), 50);
+            ASSERT_NE(half, percents.end()) << told;
+            EXPECT_EQ(std::vector<int>(half + 1, percents.end()),
+                      (std::vector<int>{58, 66, 75, 83, 91, 100}))
+                << told;
+        }
+    }
 }
 
 TEST(RunConversion, MemoryAndFileGiveTheSameTable) {
