@@ -84,6 +84,20 @@ TEST(CliOptions, AcceptedCommandLinesGiveTheseOptions) {
          }},
         {{"--quiet", "a.LOG"}, [](CliOptions& o) { o.quiet = true; }},
         {{"--", "-odd.LOG"}, [](CliOptions&) {}, {"-odd.LOG"}},
+        {{"--strict", "--no-clobber", "-v", "a.LOG"},
+         [](CliOptions& o) {
+             o.strict = true;
+             o.noClobber = true;
+             o.verbose = true;
+         }},
+        {{"--verbose", "a.LOG"}, [](CliOptions& o) { o.verbose = true; }},
+        {{"--info", "--json", "a.LOG"},
+         [](CliOptions& o) {
+             o.info = true;
+             o.json = true;
+         },
+         {"a.LOG"},
+         Action::Info},
         // --info converts nothing, so -o with several INPUTs is no contradiction there.
         {{"--info", "a.LOG", "b.ZH", "-o", "x"},
          [](CliOptions& o) {
@@ -149,6 +163,10 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"-j", "0", "a"}, "-j/--jobs: '0' is not a number of jobs; need 1 or more"},
         {{"--jobs", "many", "a"}, "-j/--jobs: 'many' is not a number of jobs; need 1 or more"},
         {{"a", ""}, "an INPUT is an empty text; need a file name"},
+        {{"--json", "a"}, "--json applies to --info only"},
+        {{"-q", "-v", "a"}, "-q/--quiet and -v/--verbose cannot be used together"},
+        {{"--no", "a"}, "option '--no' is ambiguous; it could be --no-bom, --no-clobber"},
+        {{"--strict=yes", "a"}, "option '--strict' takes no value"},
     };
     for (const auto& c : cases) {
         const ParseOutcome got = ParseCommandLine(Args(c.words));
@@ -174,6 +192,10 @@ TEST(CliOptions, HelpNamesEveryOptionAndTheExitStatuses) {
                              "--info",
                              "-j, --jobs N",
                              "-q, --quiet",
+                             "-v, --verbose",
+                             "--json",
+                             "--strict",
+                             "--no-clobber",
                              "-h, --help",
                              "--version",
                              "Exit status: 0",
