@@ -368,7 +368,7 @@ Other:
   -v, --verbose            a line for every table written, with its rows and size
   -q, --quiet              no progress bar and no summary; errors and warnings still show
   -h, --help               this text
-      --version            the version
+      --version            the version, copyright and licence
 
 Every INPUT is tried; a file that fails does not stop the others. Two INPUTs whose tables
 would have the same name, and a table that would overwrite an INPUT, are refused before
@@ -398,8 +398,9 @@ Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being conv
 stop and get no table, the summary is printed, and the tool ends by that signal; a second
 Ctrl-C ends it at once.
 
-Exit status: 0 when every INPUT was converted, skipped by --no-clobber or shown with --info,
-1 when any failed (with --strict: or had a warning), 2 for a usage error (nothing converted).
+Exit status: 0 when every INPUT was converted, skipped by --no-clobber or shown with
+--info, 1 when any failed (with --strict: or had a warning), 2 for a usage error (nothing
+converted).
 
 Examples:
   borewise-convert well1.LOG                  writes well1.txt beside it
