@@ -8,7 +8,6 @@
 #include <string>
 
 #include "About.h"
-
 #include "Appearance.h"
 #include "Dialogs.h"
 #include "Unit1.h"
