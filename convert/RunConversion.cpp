@@ -46,7 +46,10 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                           .names = CurveNames(log.header),
                           .selectedCount = request.selectedCount,
                           .csvByteOrderMark = request.csvByteOrderMark,
+                          .csvMnemonics = request.csvMnemonics,
                           .lasDate = request.lasDate,
+                          .lasEncoding = request.lasEncoding,
+                          .mnemonics = request.mnemonics,
                           .spoolDir = spoolDir};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct RunRequest {
     OutputFormat format = OutputFormat::Table;  ///< the kind of file to write
     bool csvByteOrderMark = true;               ///< CSV: start with the UTF-8 byte order mark
     std::string lasDate;  ///< LAS: the DATE entry; empty for today's local date
+    LasEncoding lasEncoding = LasEncoding::Ascii;  ///< LAS: how names and titles are written
+    bool csvMnemonics = false;  ///< CSV: the LAS mnemonics in the header row, not the names
+    /// LAS and CSV: the user's own mnemonics, ahead of the built-in ones; may be null.
+    std::shared_ptr<const MnemonicMap> mnemonics;
 };
 
 /// What a completed run reports.

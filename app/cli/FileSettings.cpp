@@ -40,6 +40,9 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.decimalSeparator = '.';
     r.format = options.format;
     r.csvByteOrderMark = options.byteOrderMark;
+    r.csvMnemonics = options.csvMnemonics;
+    r.lasEncoding = options.lasEncoding;
+    r.mnemonics = options.mnemonics;
     return r;
 }
 

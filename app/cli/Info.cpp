@@ -1,6 +1,7 @@
 #include "Info.h"
 
 #include "DisplayText.h"
+#include "LasNames.h"
 #include "LogHeader.h"
 #include "TextCodec.h"
 
@@ -16,7 +17,8 @@ void Line(std::string& out, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                        const MnemonicMap* user) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
     std::string out;
@@ -38,8 +40,10 @@ std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> f
     Line(out, "default-start", v.Edit3);
     Line(out, "default-end", v.Edit4);
     Line(out, "default-step", v.Edit5);
+    const std::vector<std::string> mnemonics = AllMnemonics(v.curveNames, user);
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
-        out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + '\n';
+        out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + " (" +
+               mnemonics[i] + ")\n";
     }
     return out;
 }
