@@ -85,8 +85,9 @@ std::string Description(std::string_view raw, std::string_view trimmed,
                         const std::vector<TextPiece>& pieces, LasEncoding encoding, int index) {
     if (trimmed.empty()) return "curve " + std::to_string(index);
     if (encoding != LasEncoding::Ascii) return Encoded(pieces, encoding, true);
+    // Some readers end a section at any '~', not only at the start of a line.
     const bool plain = std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
-        return IsPrintableAscii(c) && c != ':' && c != '\\';
+        return IsPrintableAscii(c) && c != ':' && c != '\\' && c != '~';
     });
     if (plain) return std::string(trimmed);
     const std::string words = Collapsed(Latin(pieces), IsAsciiAlnum);

@@ -31,8 +31,8 @@ bool IsValidMnemonic(std::string_view text);
 /// two-digit curve index ("C07"). A mnemonic already taken (ignoring ASCII case, "DEPT" by the
 /// depth) gets "_2", "_3" ... appended, cut to fit.
 ///
-/// Descriptions: "curve N" for an empty name; a printable ASCII name without ':' or '\' as it
-/// is; in ASCII any other name as its Latin letters and digits ("zhong zi"), a space and every
+/// Descriptions: "curve N" for an empty name; a printable ASCII name without ':', '\' or '~' as
+/// it is; in ASCII any other name as its Latin letters and digits ("zhong zi"), a space and every
 /// byte of the name as "\xNN", so that the name can be recovered exactly. With UTF-8 or GB18030,
 /// the name as it is in that encoding, with ':', control bytes and bytes that do not decode as
 /// "\xNN".
