@@ -19,9 +19,6 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-// A mnemonic file names at most a few hundred curves; anything far larger is another file.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
-
 }  // namespace
 
 MnemonicMap ParseMnemonicFile(std::string_view text, const std::string& path) {
@@ -79,12 +76,6 @@ MnemonicMap ReadMnemonicFile(const std::string& path) {
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFileBytes) {
-            ::close(fd);
-            throw Error(QuotePath(path) + ": the file has more than " +
-                        std::to_string(kMaxFileBytes) + " bytes; a mnemonic file has one short " +
-                        "line per curve name");
-        }
     }
     ::close(fd);
     return ParseMnemonicFile(text, path);
