@@ -31,7 +31,7 @@ std::size_t SequenceLength(std::string_view raw, std::size_t at) {
     return 0;
 }
 
-// One GB18030 decoder for one text.
+// A GB18030 decoder of single characters; it starts afresh for each one.
 class Decoder {
   public:
     Decoder() : cd_(iconv_open("UTF-8", "GB18030")) {
@@ -100,7 +100,8 @@ bool TextPiece::Printable() const {
 
 std::vector<TextPiece> SplitGb18030(std::string_view raw) {
     std::vector<TextPiece> pieces;
-    Decoder decoder;
+    // Opening a converter loads the code page's tables: once per thread, not once per name.
+    thread_local Decoder decoder;
     for (std::size_t at = 0; at < raw.size();) {
         const std::size_t length = SequenceLength(raw, at);
         if (length == 1) {
