@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "LasNames.h"
 #include "NumberFormat.h"
 #include "TextCodec.h"
 
@@ -47,10 +48,22 @@ std::string CsvField(std::string_view text) {
     return field;
 }
 
+std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
+                                          const std::vector<int>& indexes,
+                                          const MnemonicMap* user) {
+    std::vector<std::string> columns{"DEPT"};
+    for (auto& curve : LasCurves(names, indexes, user))
+        columns.push_back(std::move(curve.mnemonic));
+    return columns;
+}
+
 CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context)
-    : out_(out),
-      header_(CsvColumnNames(context.names, SelectedIndexes(settings, context.names.size()))),
-      byteOrderMark_(context.csvByteOrderMark) {}
+    : out_(out), byteOrderMark_(context.csvByteOrderMark) {
+    const std::vector<int> indexes = SelectedIndexes(settings, context.names.size());
+    header_ = context.csvMnemonics
+                  ? CsvMnemonicNames(context.names, indexes, context.mnemonics.get())
+                  : CsvColumnNames(context.names, indexes);
+}
 
 void CsvWriter::Begin() {
     if (byteOrderMark_) out_.Append(kByteOrderMark);

@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "OutputFormat.h"
+#include "ConversionSettings.h"
+#include "OutputBuffer.h"
+#include "OutputWriter.h"
 
 namespace bw {
 
@@ -15,11 +17,17 @@ namespace bw {
 std::vector<std::string> CsvColumnNames(const std::vector<std::string>& names,
                                         const std::vector<int>& indexes);
 
+/// The header row's cell names for --csv-mnemonics: "DEPT", then the LAS mnemonics that a LAS
+/// file of the same curves gets (LasCurves), with the `user` mnemonics (may be null).
+std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
+                                          const std::vector<int>& indexes, const MnemonicMap* user);
+
 /// `text` as one CSV field: in double quotes, with its quotes doubled, when it holds a comma, a
 /// double quote, a CR or an LF; as it is otherwise.
 std::string CsvField(std::string_view text);
 
-/// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row, then one row per
+/// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row (names, or the
+/// LAS mnemonics when the context asks for them), then one row per
 /// output depth with the depth and each value in three decimals and no padding; a value that is
 /// not a finite number is an empty cell. Every line ends with CR LF.
 class CsvWriter final : public OutputWriter, private RowSink {

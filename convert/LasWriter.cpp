@@ -14,7 +14,6 @@
 
 #include "Error.h"
 #include "NumberFormat.h"
-#include "TextCodec.h"
 
 namespace bw {
 namespace {
@@ -25,43 +24,6 @@ constexpr std::size_t kMinFieldWidth = 10;
 // The gap between the unit and the value column of a header line. Some readers find the value
 // only after a run of at least four spaces.
 constexpr std::string_view kValueGap = "    ";
-
-bool IsPrintableAscii(char c) {
-    return c >= 0x20 && c <= 0x7E;
-}
-
-// A byte that may stand in a mnemonic: LAS forbids spaces, full stops and colons there; commas
-// separate fields in later LAS versions, and '#' and '~' start comments and sections.
-bool IsMnemonicByte(char c) {
-    return c > 0x20 && c <= 0x7E && c != '.' && c != ':' && c != ',' && c != '#' && c != '~';
-}
-
-// A header text may be a ~Well value when readers cannot mistake any of it for a delimiter.
-bool IsCleanValue(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return IsPrintableAscii(c) && c != ':' && c != '~'; });
-}
-
-// A header text may be a line of ~Other when it is printable ASCII that no reader takes for the
-// start of a section or a comment.
-bool IsCleanOtherLine(std::string_view text) {
-    return !text.empty() && text.front() != '#' &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return IsPrintableAscii(c) && c != '~'; });
-}
-
-void AppendCodePoint(std::string& out, std::uint32_t codePoint) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = kHex[codePoint & 15];
-        codePoint >>= 4;
-    } while (codePoint != 0 || n < 4);
-    out += "<U+";
-    while (n > 0) out += digits[--n];
-    out += '>';
-}
 
 void AppendNumber(std::string& out, int value, int digits) {
     char text[16];
@@ -320,50 +282,6 @@ class LasWriter::Store final : public RowSink {
     std::int64_t previousThousandths_ = 0;
 };
 
-std::string ReadableAscii(std::string_view raw) {
-    // The decoder already shows control bytes and bytes that do not decode as "\xNN".
-    const std::string utf8 = DecodeForDisplay(raw);
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            if (IsPrintableAscii(static_cast<char>(lead)) && lead != ':' && lead != '~') {
-                out += static_cast<char>(lead);
-            } else {
-                AppendCodePoint(out, lead);
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        std::uint32_t codePoint = lead & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        AppendCodePoint(out, codePoint);
-        i += length;
-    }
-    return std::string(TrimSpaces(out));
-}
-
-std::vector<LasCurve> LasCurves(const std::vector<std::string>& names,
-                                const std::vector<int>& indexes) {
-    std::vector<ColumnNameWish> wishes;
-    for (const int index : indexes) {
-        const std::string_view name = TrimSpaces(names[static_cast<std::size_t>(index)]);
-        const bool usable = !name.empty() && std::all_of(name.begin(), name.end(), IsMnemonicByte);
-        wishes.push_back({std::string(name), usable, index});
-    }
-    const std::vector<std::string> mnemonics = UniqueColumnNames(wishes, "DEPT");
-    std::vector<LasCurve> curves;
-    for (std::size_t k = 0; k < indexes.size(); ++k) {
-        std::string description = ReadableAscii(names[static_cast<std::size_t>(indexes[k])]);
-        if (description.empty()) description = "curve " + std::to_string(indexes[k]);
-        curves.push_back({mnemonics[k], std::move(description)});
-    }
-    return curves;
-}
-
 void CheckLasDepthUnit(const ConversionSettings& settings, const LogHeader& header,
                        const std::string& logPath) {
     if (settings.Mode == UnitMode::Decimetre && header.SampleInterval == 1.0f) {
@@ -392,7 +310,8 @@ LasWriter::LasWriter(OutputBuffer& out, const ConversionSettings& settings, Outp
     : out_(out),
       settings_(settings),
       context_(std::move(context)),
-      curves_(LasCurves(context_.names, SelectedIndexes(settings, context_.names.size()))),
+      curves_(LasCurves(context_.names, SelectedIndexes(settings, context_.names.size()),
+                        context_.mnemonics.get(), context_.lasEncoding)),
       store_(std::make_unique<Store>(curves_.size(), settings.OutStep, context_.spoolDir,
                                      memoryLimit)) {}
 
@@ -417,9 +336,8 @@ void LasWriter::WriteHeader() {
     const float stop = s.rows > 0 ? s.last : settings_.OutStart;
     const float step = s.rows > 0 && s.evenlySpaced ? settings_.OutStep : 0.0f;
 
-    auto value = [](std::string_view text) {
-        const std::string_view trimmed = TrimSpaces(text);
-        return IsCleanValue(trimmed) ? std::string(trimmed) : std::string();
+    const auto title = [&](const std::string& text) {
+        return LasTitleValue(text, context_.lasEncoding);
     };
     const std::string date = context_.lasDate.empty() ? TodayDate() : context_.lasDate;
 
@@ -432,13 +350,13 @@ void LasWriter::WriteHeader() {
         {"STOP.M", Fixed3(stop), "STOP DEPTH"},
         {"STEP.M", Fixed3(step), "STEP"},
         {"NULL.", std::string(kLasNull), "NULL VALUE"},
-        {"COMP.", value(context_.textA), "COMPANY"},
-        {"WELL.", value(context_.textB), "WELL"},
+        {"COMP.", title(context_.textA), "COMPANY"},
+        {"WELL.", title(context_.textB), "WELL"},
         {"FLD.", "", "FIELD"},
         {"LOC.", "", "LOCATION"},
         {"PROV.", "", "PROVINCE"},
         {"SRVC.", "", "SERVICE COMPANY"},
-        {"DATE.", value(date), "CONVERSION DATE"},
+        {"DATE.", date, "CONVERSION DATE"},
         {"UWI.", "", "UNIQUE WELL ID"},
     };
     std::vector<HeaderLine> curves = {{"DEPT.M", "", "DEPTH"}};
@@ -462,16 +380,16 @@ void LasWriter::WriteHeader() {
     out_.Append(kLineEnd);
     WriteHeaderLines(out_, curves, curveWidth, noValue);
 
-    // The title lines in the table's order, each only when a reader can take it as it is.
-    std::vector<std::string_view> other;
+    // The title lines in the table's order, exactly, so that nothing of them is lost.
+    std::vector<std::string> other;
     for (const std::string* text : {&context_.textB, &context_.textA}) {
-        const std::string_view trimmed = TrimSpaces(*text);
-        if (IsCleanOtherLine(trimmed)) other.push_back(trimmed);
+        std::string line = LasOtherLine(*text, context_.lasEncoding);
+        if (!line.empty()) other.push_back(std::move(line));
     }
     if (!other.empty()) {
         out_.Append("~Other Information");
         out_.Append(kLineEnd);
-        for (const std::string_view line : other) {
+        for (const std::string& line : other) {
             out_.Append(line);
             out_.Append(kLineEnd);
         }

@@ -6,31 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "OutputFormat.h"
+#include "ConversionSettings.h"
+#include "LasNames.h"
+#include "LogHeader.h"
+#include "OutputBuffer.h"
+#include "OutputWriter.h"
 
 namespace bw {
 
 /// The value that stands for a missing sample in every LAS file written here.
 inline constexpr std::string_view kLasNull = "-999.25";
-
-/// One line of the ~Curve section.
-struct LasCurve {
-    std::string mnemonic;
-    std::string description;
-};
-
-/// `raw` (GB18030 bytes) as printable ASCII for a LAS description: printable ASCII stays, except
-/// ':' and '~', which LAS readers take for delimiters; every other character becomes "<U+XXXX>"
-/// (its Unicode code point) and a byte that does not decode "\xNN". Spaces around it are dropped.
-std::string ReadableAscii(std::string_view raw);
-
-/// The ~Curve lines of the curves `indexes` with the raw `names`. A name that is printable ASCII
-/// without spaces, full stops, colons, commas, '#' and '~' (spaces around it aside) is its own
-/// mnemonic. An empty or unclean name becomes "C" and its two-digit curve index ("C07"), and a
-/// repeat (ignoring ASCII case, "DEPT" included) gets "_2", "_3" ... appended ("GR_2"). The
-/// description is the name in its readable ASCII form, or "curve N" when the name is empty.
-std::vector<LasCurve> LasCurves(const std::vector<std::string>& names,
-                                const std::vector<int>& indexes);
 
 /// Throws bw::Error naming `logPath` when the output depths of `settings` have a unit that LAS
 /// cannot name: decimetre mode on a log with interval 1, whose depths are then decimetres.
@@ -41,8 +26,9 @@ void CheckLasDepthUnit(const ConversionSettings& settings, const LogHeader& head
 /// The date as LAS files written now carry it: today's local date, "YYYY-MM-DD".
 std::string TodayDate();
 
-/// A LAS 2.0 file, one line per depth (WRAP NO): ~Version, ~Well, ~Curve, ~Other (when a header
-/// text is clean ASCII) and ~ASCII, with CR LF line ends and only printable ASCII.
+/// A LAS 2.0 file, one line per depth (WRAP NO): ~Version, ~Well, ~Curve, ~Other (the title
+/// texts, when there are any) and ~ASCII, with CR LF line ends. Only printable ASCII unless the
+/// context asks for another encoding of the names and titles (LasNames.h).
 ///
 /// STRT, STOP and STEP stand in ~Well before the data but depend on the rows, so the rows are
 /// kept until Finish: as 32-bit floats, in memory up to `memoryLimit` bytes and beyond that in an

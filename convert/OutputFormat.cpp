@@ -1,8 +1,5 @@
 #include "OutputFormat.h"
 
-#include <charconv>
-#include <unordered_set>
-
 #include "CsvWriter.h"
 #include "LasWriter.h"
 #include "TableWriter.h"
@@ -30,23 +27,6 @@ class TableOutput final : public OutputWriter {
     OutputContext context_;
     TableWriter rows_;
 };
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
-std::string IndexName(int index) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-    std::string name = "C";
-    if (end - digits < 2) name += '0';
-    name.append(digits, static_cast<std::size_t>(end - digits));
-    return name;
-}
 
 }  // namespace
 
@@ -103,37 +83,6 @@ std::unique_ptr<OutputWriter> MakeOutputWriter(OutputFormat format, OutputBuffer
             break;
     }
     return std::make_unique<TableOutput>(out, settings, std::move(context));
-}
-
-std::vector<std::string> UniqueColumnNames(const std::vector<ColumnNameWish>& wishes,
-                                           std::string_view reserved) {
-    std::unordered_set<std::string> taken{UpperAscii(reserved)};
-    std::vector<std::string> names(wishes.size());
-    std::vector<bool> named(wishes.size(), false);
-    // Every name that can stay is claimed first, so that a made-up name never takes a real one
-    // that comes later.
-    for (std::size_t i = 0; i < wishes.size(); ++i) {
-        if (wishes[i].usable && taken.insert(UpperAscii(wishes[i].name)).second) {
-            names[i] = wishes[i].name;
-            named[i] = true;
-        }
-    }
-    for (std::size_t i = 0; i < wishes.size(); ++i) {
-        if (named[i]) continue;
-        const std::string base = wishes[i].usable ? wishes[i].name : IndexName(wishes[i].index);
-        std::string name = base;
-        for (int n = 2; !taken.insert(UpperAscii(name)).second; ++n) {
-            name = base + "_" + std::to_string(n);
-        }
-        names[i] = name;
-    }
-    return names;
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
 }
 
 }  // namespace bw

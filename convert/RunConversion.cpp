@@ -65,7 +65,10 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                           .names = CurveNames(log.header),
                           .selectedCount = request.selectedCount,
                           .csvByteOrderMark = request.csvByteOrderMark,
+                          .csvMnemonics = request.csvMnemonics,
                           .lasDate = request.lasDate,
+                          .lasEncoding = request.lasEncoding,
+                          .mnemonics = request.mnemonics,
                           .spoolDir = spoolDir,
                           .finishProgress = finishProgress};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));

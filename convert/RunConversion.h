@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct RunRequest {
     std::string lasDate;  ///< LAS: the DATE entry; empty for today's local date
     /// A run with any warning fails with bw::Error and leaves the target as it was.
     bool warningsFail = false;
+    LasEncoding lasEncoding = LasEncoding::Ascii;  ///< LAS: how names and titles are written
+    bool csvMnemonics = false;  ///< CSV: the LAS mnemonics in the header row, not the names
+    /// LAS and CSV: the user's own mnemonics, ahead of the built-in ones; may be null.
+    std::shared_ptr<const MnemonicMap> mnemonics;
 };
 
 /// What a completed run reports.

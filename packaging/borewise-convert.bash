@@ -12,14 +12,15 @@ _borewise_convert() {
         takes_value='@(-c|--curves|-s|--start|-i|--interval|-n|--frames|--end|--size|--seed|--text-a|--text-b)'
     else
         options='-o --output -d --output-dir --start --end --step --metric --decimetre --tab
-            --concise --curves --curve-indexes --count --format --no-bom --info --json --strict
-            --no-clobber -v --verbose -j --jobs -q --quiet -h --help --version'
+            --concise --curves --curve-indexes --count --format --no-bom --csv-mnemonics
+            --las-encoding --mnemonics --info --json --strict --no-clobber -v --verbose -j --jobs
+            -q --quiet -h --help --version'
         # A number or a list the log decides: nothing sensible to offer.
         takes_value='@(--start|--end|--step|--curves|--curve-indexes|--count|-j|--jobs)'
     fi
 
     case $prev in
-        -o | --output)
+        -o | --output | --mnemonics)
             _filedir
             return
             ;;
@@ -29,6 +30,10 @@ _borewise_convert() {
             ;;
         --format)
             COMPREPLY=($(compgen -W 'table las csv' -- "$cur"))
+            return
+            ;;
+        --las-encoding)
+            COMPREPLY=($(compgen -W 'ascii utf-8 gb18030' -- "$cur"))
             return
             ;;
         $takes_value | -h | --help | --version)

@@ -16,6 +16,7 @@
 #include "FileSettings.h"
 #include "Info.h"
 #include "Interrupt.h"
+#include "MnemonicFile.h"
 #include "OpenLog.h"
 #include "Options.h"
 #include "OutputPath.h"
@@ -86,9 +87,9 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
         OpenResult opened = OpenLogFile(file.input, UnitMode::Decimetre, '.');
-        const auto selected =
-            SelectCurves(opened.view.curveNames,
-                         CurveChoice{options.curveNames, options.curveIndexes}, file.input);
+        const auto selected = SelectCurves(opened.view.curveNames,
+                                           CurveChoice{options.curveNames, options.curveIndexes},
+                                           file.input, options.mnemonics.get());
         const FieldTexts fields =
             ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
         const RunRequest request = MakeRunRequest(options, fields, selected, file.output);
@@ -191,10 +192,10 @@ int RunInfo(const CliOptions& options) {
             if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
             if (options.json) {
                 // JSON Lines: one object per log, one per line.
-                WriteStdout(DescribeLogJson(opened, size));
+                WriteStdout(DescribeLogJson(opened, size, options.mnemonics.get()));
             } else {
                 // A blank line between logs keeps each record a paragraph of its own.
-                WriteStdout((first ? "" : "\n") + DescribeLog(opened, size));
+                WriteStdout((first ? "" : "\n") + DescribeLog(opened, size, options.mnemonics.get()));
             }
             first = false;
         } catch (const Error& e) {
@@ -210,7 +211,21 @@ int RunInfo(const CliOptions& options) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
-    const ParseOutcome parsed = ParseCommandLine(args);
+    ParseOutcome parsed = ParseCommandLine(args);
+    // One reading for the whole batch, before any INPUT: a mistake in the file is one usage
+    // error rather than the same failure for every log.
+    if (parsed.action == Action::Convert || parsed.action == Action::Info) {
+        if (const auto& path = parsed.options.mnemonicsFile) {
+            try {
+                parsed.options.mnemonics =
+                    std::make_shared<const MnemonicMap>(ReadMnemonicFile(*path));
+            } catch (const Error& e) {
+                const std::string text = UsageErrorText(std::string("--mnemonics: ") + e.what());
+                std::fwrite(text.data(), 1, text.size(), stderr);
+                return kExitUsage;
+            }
+        }
+    }
     switch (parsed.action) {
         case Action::Help:
             WriteStdout(HelpText());

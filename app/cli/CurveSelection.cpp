@@ -1,6 +1,7 @@
 #include "CurveSelection.h"
 
 #include "Error.h"
+#include "LasNames.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
@@ -16,6 +17,17 @@ std::string ListForMessage(const std::vector<std::string>& rawNames) {
     return list;
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CurveNameMatches(const std::string& raw, const std::string& typed) {
@@ -23,21 +35,31 @@ bool CurveNameMatches(const std::string& raw, const std::string& typed) {
 }
 
 std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,
-                               const std::string& path) {
+                               const std::string& path, const MnemonicMap* user) {
     const std::size_t count = rawNames.size();
     if (!choice.names && !choice.indexes) return std::vector<bool>(count, true);
 
     std::vector<bool> selected(count, false);
     if (choice.names) {
-        for (const auto& typed : *choice.names) {
+        const std::vector<std::string> mnemonics = AllMnemonics(rawNames, user);
+        std::vector<std::string> shown;
+        for (const auto& raw : rawNames) shown.push_back(DecodeForDisplay(raw));
+        // Exact names and mnemonics first; Latin letters in another case only when nothing
+        // matches exactly, so that "gr" still finds a curve named "gr" alone.
+        auto mark = [&](const std::string& typed, auto&& equal) {
             bool found = false;
             for (std::size_t i = 0; i < count; ++i) {
-                if (CurveNameMatches(rawNames[i], typed)) {
+                if (equal(rawNames[i], typed) || equal(shown[i], typed) ||
+                    equal(mnemonics[i], typed)) {
                     selected[i] = true;
                     found = true;
                 }
             }
-            if (!found) {
+            return found;
+        };
+        const auto exact = [](std::string_view a, std::string_view b) { return a == b; };
+        for (const auto& typed : *choice.names) {
+            if (!mark(typed, exact) && !mark(typed, EqualIgnoringCase)) {
                 throw Error(QuotePath(path) + ": --curves: no curve is named '" + typed + "'; " +
                             ListForMessage(rawNames));
             }

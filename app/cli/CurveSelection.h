@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "OutputWriter.h"
+
 namespace bw::cli {
 
 /// The curves asked for on the command line; with neither list every curve is selected.
@@ -17,9 +19,12 @@ struct CurveChoice {
 /// and a name shown with \xNN escapes can be typed as shown).
 bool CurveNameMatches(const std::string& raw, const std::string& typed);
 
-/// The check mark of every curve of a log whose names are `rawNames` (slot order). Throws
-/// bw::Error, naming `path`, for a name the log does not have or an index past its curves.
+/// The check mark of every curve of a log whose names are `rawNames` (slot order). A typed name
+/// selects every curve it matches (CurveNameMatches) or whose LAS mnemonic it is (AllMnemonics,
+/// with the `user` mnemonics, may be null); when it matches none exactly, Latin letters are
+/// compared without regard to case. Throws bw::Error, naming `path`, for a name the log does not
+/// have or an index past its curves.
 std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,
-                               const std::string& path);
+                               const std::string& path, const MnemonicMap* user = nullptr);
 
 }  // namespace bw::cli

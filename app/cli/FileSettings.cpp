@@ -41,6 +41,9 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.format = options.format;
     r.csvByteOrderMark = options.byteOrderMark;
     r.warningsFail = options.strict;
+    r.csvMnemonics = options.csvMnemonics;
+    r.lasEncoding = options.lasEncoding;
+    r.mnemonics = options.mnemonics;
     return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include "DisplayText.h"
 #include "Json.h"
+#include "LasNames.h"
 #include "LogHeader.h"
 #include "TextCodec.h"
 
@@ -55,7 +56,8 @@ std::vector<std::string> Problems(const LogHeader& h, std::uint64_t fileSize,
 
 }  // namespace
 
-LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                       const MnemonicMap* user) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
     LogInfo info;
@@ -85,26 +87,29 @@ LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fi
     number("default-start", v.Edit3);
     number("default-end", v.Edit4);
     number("default-step", v.Edit5);
+    const std::vector<std::string> mnemonics = AllMnemonics(v.curveNames, user);
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
-        info.curves.push_back(
-            {static_cast<int>(i), DecodeForDisplay(v.curveNames[i]), Hex(v.curveNames[i])});
+        info.curves.push_back({static_cast<int>(i), DecodeForDisplay(v.curveNames[i]),
+                               Hex(v.curveNames[i]), mnemonics[i]});
     }
     return info;
 }
 
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
-    const LogInfo info = CollectLogInfo(opened, fileSize);
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                        const MnemonicMap* user) {
+    const LogInfo info = CollectLogInfo(opened, fileSize, user);
     std::string out;
     for (const InfoField& f : info.fields) out += f.key + ": " + f.value + '\n';
     for (const InfoCurve& c : info.curves) {
-        out += "curve " + std::to_string(c.index) + ": " + c.name + '\n';
+        out += "curve " + std::to_string(c.index) + ": " + c.name + " (" + c.mnemonic + ")\n";
     }
     for (const std::string& p : info.problems) out += "problem: " + p + '\n';
     return out;
 }
 
-std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
-    const LogInfo info = CollectLogInfo(opened, fileSize);
+std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                            const MnemonicMap* user) {
+    const LogInfo info = CollectLogInfo(opened, fileSize, user);
     JsonObject object;
     for (const InfoField& f : info.fields) {
         if (f.number) {
@@ -119,6 +124,7 @@ std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_
                              .Integer("index", c.index)
                              .String("name", c.name)
                              .String("raw", c.raw)
+                             .String("mnemonic", c.mnemonic)
                              .Text());
     }
     object.Raw("curves", JsonArray(curves));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OpenLog.h"
+#include "OutputWriter.h"
 
 namespace bw::cli {
 
@@ -17,11 +18,13 @@ struct InfoField {
     bool number = false;
 };
 
-/// One curve of --info: its index, its name decoded for display and its raw bytes.
+/// One curve of --info: its index, its name decoded for display, its raw bytes and the LAS
+/// mnemonic that a LAS file of all curves gives it.
 struct InfoCurve {
     int index = 0;
     std::string name;
     std::string raw;
+    std::string mnemonic;
 };
 
 /// Everything --info says about one log, once, for the plain and the JSON form alike.
@@ -35,16 +38,20 @@ struct LogInfo {
 /// sample-interval, curve-count, file-size, frames, the defaults the tool would use (mode,
 /// start, end, step), the curves, and the problems found. Texts and names are decoded for
 /// display; depths are shown as the window shows them. `fileSize` is the size of the file when
-/// known; without it there are no file-size, frames or problems.
-LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
+/// known; without it there are no file-size, frames or problems. Mnemonics take the `user`
+/// mnemonics (may be null) into account.
+LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                       const MnemonicMap* user = nullptr);
 
 /// The --info text of one opened log: one "key: value" line per field, then "curve N: NAME"
-/// for each curve, then "problem: TEXT" for each problem.
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
+/// (MNEMONIC)" for each curve, then "problem: TEXT" for each problem.
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                        const MnemonicMap* user = nullptr);
 
 /// The --info --json text of one opened log: one JSON object on one line with the same fields
-/// (numbers as JSON numbers), "curves" as [{"index","name","raw"}] with the raw bytes in lower
+/// (numbers as JSON numbers), "curves" as [{"index","name","raw","mnemonic"}] with the raw bytes in lower
 /// case hexadecimal, and "problems" as an array of texts.
-std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
+std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                            const MnemonicMap* user = nullptr);
 
 }  // namespace bw::cli

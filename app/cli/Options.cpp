@@ -33,6 +33,9 @@ enum : int {
     kJson,
     kStrict,
     kNoClobber,
+    kMnemonics,
+    kLasEncoding,
+    kCsvMnemonics,
 };
 
 const option kLongOptions[] = {
@@ -60,6 +63,9 @@ const option kLongOptions[] = {
     {"strict", no_argument, nullptr, kStrict},
     {"no-clobber", no_argument, nullptr, kNoClobber},
     {"verbose", no_argument, nullptr, 'v'},
+    {"mnemonics", required_argument, nullptr, kMnemonics},
+    {"las-encoding", required_argument, nullptr, kLasEncoding},
+    {"csv-mnemonics", no_argument, nullptr, kCsvMnemonics},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -97,6 +103,23 @@ std::optional<T> ParseInteger(std::string_view text) {
     const auto [ptr, ec] = std::from_chars(text.data(), last, value);
     if (ec != std::errc() || ptr != last) return std::nullopt;
     return value;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<LasEncoding> ParseLasEncoding(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "ascii") return LasEncoding::Ascii;
+    if (lower == "utf-8") return LasEncoding::Utf8;
+    if (lower == "gb18030") return LasEncoding::Gb18030;
+    return std::nullopt;
 }
 
 std::vector<std::string_view> SplitCommas(std::string_view list) {
@@ -171,6 +194,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
 
     bool metric = false;
     bool decimetre = false;
+    bool lasEncodingGiven = false;
     for (;;) {
         const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (c == -1) break;
@@ -209,7 +233,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
                 break;
             case kCurves: {
                 auto& names = o.curveNames ? *o.curveNames : o.curveNames.emplace();
-                for (auto item : SplitCommas(value)) names.emplace_back(item);
+                // "GR, RT" as typed after a comma means GR and RT.
+                for (auto item : SplitCommas(value)) names.emplace_back(TrimBlanks(item));
                 break;
             }
             case kCurveIndexes: {
@@ -248,6 +273,23 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             }
             case kNoBom:
                 o.byteOrderMark = false;
+                break;
+            case kMnemonics:
+                if (value.empty()) return fail("--mnemonics needs a file name");
+                o.mnemonicsFile = value;
+                break;
+            case kLasEncoding: {
+                const auto encoding = ParseLasEncoding(value);
+                if (!encoding) {
+                    return fail("--las-encoding: '" + value +
+                                "' is not a LAS encoding; need ascii, utf-8 or gb18030");
+                }
+                o.lasEncoding = *encoding;
+                lasEncodingGiven = true;
+                break;
+            }
+            case kCsvMnemonics:
+                o.csvMnemonics = true;
                 break;
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
@@ -311,6 +353,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     // Conveniences for scripts and batches.
     if (o.json && !o.info) return fail("--json applies to --info only");
     if (o.quiet && o.verbose) return fail("-q/--quiet and -v/--verbose cannot be used together");
+    if (o.csvMnemonics && o.format != OutputFormat::Csv) {
+        return fail("--csv-mnemonics applies to --format csv only");
+    }
+    if (lasEncodingGiven && o.format != OutputFormat::Las) {
+        return fail("--las-encoding applies to --format las only");
+    }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
@@ -336,6 +384,14 @@ Output:
       --format FORMAT      table (default): the window's text table; las: LAS 2.0;
                            csv: comma-separated values; all from the same resampled rows
       --no-bom             csv: leave out the UTF-8 byte order mark at the start
+      --csv-mnemonics      csv: the LAS mnemonics (DEPT, GR, CNL ...) in the header row
+                           instead of the curve names
+      --las-encoding ENC   las: ascii (default): printable ASCII only, as LAS 2.0 asks;
+                           utf-8 or gb18030: curve descriptions, WELL, COMP and ~Other hold
+                           the names and titles as they are in that encoding (mnemonics stay
+                           ASCII); such a file is outside strict LAS 2.0
+      --mnemonics FILE     las and csv: your own mnemonics, one name=MNEMONIC per line
+                           (UTF-8, # comments), ahead of the built-in ones
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
@@ -348,17 +404,19 @@ Settings (passed on as typed, as if typed into the window):
                            decimetre otherwise; below 1 both modes write the same table)
       --tab                TAB mode: curve columns introduced by a TAB, 10 characters wide
       --concise            concise mode: no descriptive block
-      --curves LIST        comma-separated curve names; a name selects every curve that has
-                           it; names may be typed in UTF-8 or as --info shows them; a name the
-                           log does not have fails that log (default: all curves)
+      --curves LIST        comma-separated curve names or LAS mnemonics (blanks around each
+                           ignored); a name selects every curve that has it; names may be
+                           typed in UTF-8 or as --info shows them; Latin letters match
+                           regardless of case when nothing matches exactly; a name the log
+                           does not have fails that log (default: all curves)
       --curve-indexes LIST comma-separated 0-based curve indexes; an empty LIST selects no
                            curve; an index the log does not have fails that log
                            (--curves and --curve-indexes together select both sets)
       --count N            the curve count printed in the header, -32768 to 32767
                            (default: the number of selected curves)
 Other:
-      --info               print each INPUT's header (key: value lines, then its curves and
-                           the problems found) and convert nothing
+      --info               print each INPUT's header (key: value lines, then its curves with
+                           their LAS mnemonics and the problems found) and convert nothing
       --json               with --info: one JSON object per INPUT, one per line
       --strict             a warning (such as a log that ends early) fails its file: no
                            table is written for it and the exit status is 1
@@ -382,16 +440,20 @@ only. Depths are taken to be metres (M), except in decimetre mode on a log with 
 and last depths written; STEP is the output interval, or 0 when the written depths are
 not evenly spaced by it (or there are no rows, when STRT and STOP are the window start).
 NULL is -999.25 and stands for NaN and infinite values. Data have three decimals, like
-the table, right-aligned in fields of equal width. A curve name that is printable ASCII
-without spaces, '.', ':', ',', '#' or '~' is its own mnemonic; an empty or other name
-becomes C and its two-digit index (C07), a repeat gets _2, _3 ... (GR_2; case ignored,
-DEPT taken by the depth). Each curve's description is its name in ASCII, with other
-characters as <U+XXXX>, or "curve N" for an empty name. WELL is the first title text
-and COMP the second, when printable ASCII without ':' or '~'; otherwise blank. DATE is
-the day of the conversion. The title texts that are printable ASCII go in ~Other.
+the table, right-aligned in fields of equal width. Mnemonics: your --mnemonics; a name
+that is printable ASCII without spaces, '.', ':', ',', '#' or '~' is its own; a Chinese
+logging name has its standard mnemonic (中子 CNL, 井径 CAL ...; the README lists them);
+any other name its pinyin or Latin letters in capitals (曲线 QUXIAN), at most 8; a name
+with nothing to spell becomes C and its two-digit index (C07). A repeat gets _2, _3 ...
+(GR_2; case ignored, DEPT taken by the depth). Each curve's description is an ASCII name
+as it is, or "curve N" for an empty name; any other name is described by its pinyin and
+then every byte of its GB18030 name as \xNN ("zhong zi \xD6\xD0\xD7\xD3"), so the name
+can be recovered exactly. WELL is the first title text and COMP the second, in pinyin
+when Chinese. DATE is the day of the conversion. ~Other holds both title texts exactly,
+bytes outside printable ASCII (and '\') written as \xNN.
 CSV (--format csv, RFC 4180): UTF-8 byte order mark (unless --no-bom), a header row of
 DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repeats as
-GR_2), then the depth and values with three decimals; NaN and infinite values are empty
+GR_2; with --csv-mnemonics DEPT and the LAS mnemonics), then the depth and values with three decimals; NaN and infinite values are empty
 cells. CR LF line ends.
 
 Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being converted

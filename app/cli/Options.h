@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,16 +16,21 @@ inline constexpr const char* kProgramName = "borewise-convert";
 
 /// Everything the command line asked for. Unset optionals mean "as the window proposes".
 struct CliOptions {
-    std::optional<std::string> output;                   ///< -o: the one table to write
-    std::optional<std::string> outputDir;                ///< -d: the folder for every table
-    std::optional<std::string> start;                    ///< --start, passed on as typed
-    std::optional<std::string> end;                      ///< --end, passed on as typed
-    std::optional<std::string> step;                     ///< --step, passed on as typed
-    std::optional<UnitMode> mode;                        ///< --metric or --decimetre
-    bool tab = false;                                    ///< --tab
-    bool concise = false;                                ///< --concise
-    OutputFormat format = OutputFormat::Table;           ///< --format
-    bool byteOrderMark = true;                           ///< cleared by --no-bom
+    std::optional<std::string> output;             ///< -o: the one table to write
+    std::optional<std::string> outputDir;          ///< -d: the folder for every table
+    std::optional<std::string> start;              ///< --start, passed on as typed
+    std::optional<std::string> end;                ///< --end, passed on as typed
+    std::optional<std::string> step;               ///< --step, passed on as typed
+    std::optional<UnitMode> mode;                  ///< --metric or --decimetre
+    bool tab = false;                              ///< --tab
+    bool concise = false;                          ///< --concise
+    OutputFormat format = OutputFormat::Table;     ///< --format
+    bool byteOrderMark = true;                     ///< cleared by --no-bom
+    LasEncoding lasEncoding = LasEncoding::Ascii;  ///< --las-encoding
+    bool csvMnemonics = false;                     ///< --csv-mnemonics
+    std::optional<std::string> mnemonicsFile;      ///< --mnemonics
+    /// The mnemonics of --mnemonics, read by RunCli before any INPUT; null without the option.
+    std::shared_ptr<const MnemonicMap> mnemonics;
     std::optional<std::vector<std::string>> curveNames;  ///< --curves, all lists joined
     std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
     std::optional<std::int16_t> count;                   ///< --count

@@ -460,10 +460,10 @@ TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
               "default-start: 1000\n"
               "default-end: 1001\n"
               "default-step: 0.125\n"
-              "curve 0: GR\n"
-              "curve 1: 深度\n"
-              "curve 2: \\xFF\\x01\n"
-              "curve 3: \n"
+              "curve 0: GR (GR)\n"
+              "curve 1: 深度 (DEPT_2)\n"
+              "curve 2: \\xFF\\x01 (C02)\n"
+              "curve 3:  (C03)\n"
               "\n"
               "path: plain.LOG\n"
               "text-a: RUN 1\n"
@@ -478,9 +478,9 @@ TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
               "default-start: 1000\n"
               "default-end: 1010\n"
               "default-step: 2\n"
-              "curve 0: GR\n"
-              "curve 1: CALI\n"
-              "curve 2: RT\n");
+              "curve 0: GR (GR)\n"
+              "curve 1: CALI (CALI)\n"
+              "curve 2: RT (RT)\n");
     EXPECT_EQ(r.err,
               "borewise-convert: error: 'nothing.LOG': cannot open: No such file or directory\n");
     EXPECT_FALSE(Exists(dir.file("gb.txt")));

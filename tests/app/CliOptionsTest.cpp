@@ -65,6 +65,29 @@ TEST(CliOptions, AcceptedCommandLinesGiveTheseOptions) {
              o.curveNames = std::vector<std::string>{"GR", "", ""};
          }},
         {{"--curves=", "a.LOG"}, [](CliOptions& o) { o.curveNames = std::vector<std::string>{}; }},
+        // Blanks around each name are not part of it.
+        {{"--curves", " GR, \tRT ,中子 ", "a.LOG"},
+         [](CliOptions& o) {
+             o.curveNames = std::vector<std::string>{"GR", "RT", "中子"};
+         }},
+        {{"--mnemonics", "m.txt", "a.LOG"}, [](CliOptions& o) { o.mnemonicsFile = "m.txt"; }},
+        {{"--format", "las", "--las-encoding", "utf-8", "a.LOG"},
+         [](CliOptions& o) {
+             o.format = OutputFormat::Las;
+             o.lasEncoding = LasEncoding::Utf8;
+         }},
+        {{"--format", "las", "--las-encoding=GB18030", "a.LOG"},
+         [](CliOptions& o) {
+             o.format = OutputFormat::Las;
+             o.lasEncoding = LasEncoding::Gb18030;
+         }},
+        {{"--format", "las", "--las-encoding", "ascii", "a.LOG"},
+         [](CliOptions& o) { o.format = OutputFormat::Las; }},
+        {{"--format", "csv", "--csv-mnemonics", "a.LOG"},
+         [](CliOptions& o) {
+             o.format = OutputFormat::Csv;
+             o.csvMnemonics = true;
+         }},
         {{"--curve-indexes", "0,2", "--curve-indexes", "5", "a.LOG"},
          [](CliOptions& o) {
              o.curveIndexes = std::vector<int>{0, 2, 5};
@@ -133,7 +156,8 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"-x", "a"}, "unknown option '-x'"},
         {{"-qx", "a"}, "unknown option '-x'"},
         {{"--c", "a"},
-         "option '--c' is ambiguous; it could be --concise, --curves, --curve-indexes, --count"},
+         "option '--c' is ambiguous; it could be --concise, --curves, --curve-indexes, --count, "
+         "--csv-mnemonics"},
         {{"--curve", "GR", "a"},
          "option '--curve' is ambiguous; it could be --curves, --curve-indexes"},
         {{"--tab=1", "a"}, "option '--tab' takes no value"},
@@ -167,6 +191,15 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"-q", "-v", "a"}, "-q/--quiet and -v/--verbose cannot be used together"},
         {{"--no", "a"}, "option '--no' is ambiguous; it could be --no-bom, --no-clobber"},
         {{"--strict=yes", "a"}, "option '--strict' takes no value"},
+        {{"--mnemonics", "", "a"}, "--mnemonics needs a file name"},
+        {{"--format", "las", "--las-encoding", "latin1", "a"},
+         "--las-encoding: 'latin1' is not a LAS encoding; need ascii, utf-8 or gb18030"},
+        {{"--las-encoding", "utf-8", "a"}, "--las-encoding applies to --format las only"},
+        {{"--format", "csv", "--las-encoding", "utf-8", "a"},
+         "--las-encoding applies to --format las only"},
+        {{"--csv-mnemonics", "a"}, "--csv-mnemonics applies to --format csv only"},
+        {{"--format", "las", "--csv-mnemonics", "a"},
+         "--csv-mnemonics applies to --format csv only"},
     };
     for (const auto& c : cases) {
         const ParseOutcome got = ParseCommandLine(Args(c.words));
@@ -190,6 +223,11 @@ TEST(CliOptions, HelpNamesEveryOptionAndTheExitStatuses) {
                              "--curve-indexes LIST",
                              "--count N",
                              "--info",
+                             "--mnemonics FILE",
+                             "--las-encoding ENC",
+                             "--csv-mnemonics",
+                             "outside strict LAS 2.0",
+                             "\\xNN",
                              "-j, --jobs N",
                              "-q, --quiet",
                              "-v, --verbose",

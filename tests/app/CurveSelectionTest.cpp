@@ -41,10 +41,28 @@ TEST(CurveSelection, ChoicesMarkTheseCurves) {
         {"indexes", {{}, Indexes{0, 6}}, Marks({0, 6})},
         {"an empty index list selects none", {{}, Indexes{}}, Marks({})},
         {"names and indexes add up", {Names{"RT"}, Indexes{1, 2}}, Marks({1, 2})},
+        {"a LAS mnemonic", {Names{"CAL", "DEPT_2"}, {}}, Marks({1, 6})},
+        {"a repeat's mnemonic selects that curve alone", {Names{"GR_2"}, {}}, Marks({3})},
+        {"an index mnemonic", {Names{"C04"}, {}}, Marks({4})},
+        {"Latin letters in another case", {Names{"rt", "cal"}, {}}, Marks({2, 6})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SelectCurves(kNames, c.choice, "w.LOG"), c.marks) << c.what;
     }
+}
+
+// Another case is tried only when nothing matches exactly, and mnemonics count as exact.
+TEST(CurveSelection, ExactMatchesComeBeforeOtherCases) {
+    const std::vector<std::string> names = {"gr", "GR", "Sp", "\xD6\xD0\xD7\xD3"};
+    EXPECT_EQ(SelectCurves(names, {std::vector<std::string>{"gr"}, {}}, "w.LOG"),
+              (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(SelectCurves(names, {std::vector<std::string>{"gR"}, {}}, "w.LOG"),
+              (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(SelectCurves(names, {std::vector<std::string>{"SP", "cnl"}, {}}, "w.LOG"),
+              (std::vector<bool>{false, false, true, true}));
+    const MnemonicMap user = {{"中子", "NPHI"}};
+    EXPECT_EQ(SelectCurves(names, {std::vector<std::string>{"nphi"}, {}}, "w.LOG", &user),
+              (std::vector<bool>{false, false, false, true}));
 }
 
 TEST(CurveSelection, NamesMatchOnlyWhole) {

@@ -87,7 +87,7 @@ for log, line, (fields, curves, problems) in zip(logs, lines, plain):
             same = False
         if not same:
             fail(log, f"{key}: JSON {value!r}, plain {text!r}")
-    got = [(c["index"], c["name"]) for c in obj["curves"]]
+    got = [(c["index"], f'{c["name"]} ({c["mnemonic"]})') for c in obj["curves"]]
     if got != curves:
         fail(log, f"curves: JSON {got}, plain {curves}")
     for c in obj["curves"]:

@@ -52,6 +52,22 @@ TEST(CsvWriter, EdgeCaseLogGolden) {
     EXPECT_EQ(csv.report.warnings.size(), 1u);
 }
 
+// The header row can hold the LAS file's mnemonics instead of the names; the rows stay the same.
+TEST(CsvWriter, MnemonicsInTheHeaderRow) {
+    RunRequest request = test::EdgeCaseRequest(OutputFormat::Csv);
+    request.csvByteOrderMark = false;
+    const std::string names = test::ConvertSpec(test::EdgeCaseLog(), request).bytes;
+    request.csvMnemonics = true;
+    const std::string mnemonics = test::ConvertSpec(test::EdgeCaseLog(), request).bytes;
+    EXPECT_EQ(mnemonics.substr(0, mnemonics.find("\r\n")),
+              "DEPT,GR,DEPT_3,C02,GR_2,SP,AB,gr_3,DEPT_2");
+    EXPECT_EQ(DataCells(mnemonics), DataCells(names));
+
+    const MnemonicMap user = {{"深度", "TVD"}};
+    EXPECT_EQ(CsvMnemonicNames(test::EdgeCaseLog().names, {1, 2}, &user),
+              (std::vector<std::string>{"DEPT", "TVD", "C02"}));
+}
+
 TEST(CsvWriter, ByteOrderMarkCanBeLeftOut) {
     RunRequest request = test::EdgeCaseRequest(OutputFormat::Csv);
     const std::string with = test::ConvertSpec(test::EdgeCaseLog(), request).bytes;

@@ -69,13 +69,13 @@ struct HeaderLine {
     std::size_t colonAt = 0;
 };
 
-// MNEM.UNIT VALUE : DESCRIPTION, with the mnemonic free of spaces, dots and colons, the unit
-// free of spaces, and exactly one colon in the line.
+// MNEM.UNIT VALUE : DESCRIPTION, with the mnemonic free of spaces, dots and colons and the unit
+// free of spaces. The description starts after the last colon, so a value may hold colons.
 inline std::optional<HeaderLine> ParseHeaderLine(std::string_view line, std::string& problem) {
     HeaderLine h;
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos || line.find(':', colon + 1) != std::string_view::npos) {
-        problem = "header line needs exactly one colon";
+    const auto colon = line.rfind(':');
+    if (colon == std::string_view::npos) {
+        problem = "header line has no colon";
         return std::nullopt;
     }
     h.colonAt = colon;
@@ -85,8 +85,8 @@ inline std::optional<HeaderLine> ParseHeaderLine(std::string_view line, std::str
         return std::nullopt;
     }
     const std::string_view mnemonic = Trim(line.substr(0, dot));
-    if (mnemonic.empty() || mnemonic.find(' ') != std::string_view::npos) {
-        problem = "mnemonic is empty or has a space";
+    if (mnemonic.empty() || mnemonic.find_first_of(" :") != std::string_view::npos) {
+        problem = "mnemonic is empty or has a space or a colon";
         return std::nullopt;
     }
     const std::string_view rest = line.substr(dot + 1, colon - dot - 1);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,9 +17,11 @@
 #include "FormatTestLogs.h"
 #include "Golden.h"
 #include "LasRules.h"
+#include "CurveTerms.h"
 #include "LasWriter.h"
 #include "LogBuilder.h"
 #include "RunConversion.h"
+#include "Transliteration.h"
 
 namespace bw {
 namespace {
@@ -109,31 +114,86 @@ TEST(LasWriter, ValuesAreTheTablesOfTheSameRun) {
     }
 }
 
+// GB18030 bytes of the Chinese names the tests use.
+const std::string kNeutron = "\xD6\xD0\xD7\xD3";   // 中子, CNL
+const std::string kCaliper = "\xBE\xAE\xBE\xB6";   // 井径, CAL
+const std::string kDepth = "\xC9\xEE\xB6\xC8";     // 深度, DEPT
+const std::string kPotential = "\xB5\xE7\xCE\xBB"; // 电位, SP
+const std::string kCurve = "\xC7\xFA\xCF\xDF";     // 曲线, not in the vocabulary
+const std::string kPotassium = "\xBC\xD8";         // 钾, K
+const std::string kZhuang = "\xD7\xAF\xD7\xAF";    // 庄庄, the longest pinyin two characters have
+
+// `utf8` in GB18030, through the system's converter rather than the one under test.
+std::string ToGb18030(std::string_view utf8) {
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    std::string in(utf8);
+    char* from = in.data();
+    std::size_t fromLeft = in.size();
+    char buf[64];
+    char* to = buf;
+    std::size_t toLeft = sizeof buf;
+    iconv(cd, &from, &fromLeft, &to, &toLeft);
+    iconv_close(cd);
+    return std::string(buf, static_cast<std::size_t>(to - buf));
+}
+
 TEST(LasWriter, MnemonicsAndDescriptions) {
     struct Case {
+        const char* what;
         std::vector<std::string> names;
         std::vector<LasCurve> want;
     };
     const Case cases[] = {
-        {{"GR", "CALI"}, {{"GR", "GR"}, {"CALI", "CALI"}}},
-        // Spaces around a name are padding, not part of it.
-        {{"GR  ", " RT"}, {{"GR", "GR"}, {"RT", "RT"}}},
-        {{"GR", "GR", "GR"}, {{"GR", "GR"}, {"GR_2", "GR"}, {"GR_3", "GR"}}},
-        // A repeat ignoring case; a made-up name never takes a real one that comes later.
-        {{"gr", "GR", "GR_2"}, {{"gr", "gr"}, {"GR_3", "GR"}, {"GR_2", "GR_2"}}},
-        {{"DEPT", "dept"}, {{"DEPT_2", "DEPT"}, {"dept_3", "dept"}}},
-        {{"", "    "}, {{"C00", "curve 0"}, {"C01", "curve 1"}}},
-        {{"\xD6\xD0\xD7\xD3", "C00"}, {{"C00_2", "<U+4E2D><U+5B50>"}, {"C00", "C00"}}},
-        {{"G R", "R.T", "A:B", "A,B", "#1", "~X"},
-         {{"C00", "G R"},
-          {"C01", "R.T"},
-          {"C02", "A<U+003A>B"},
-          {"C03", "A,B"},
-          {"C04", "#1"},
-          {"C05", "<U+007E>X"}}},
-        {{std::string("\x01\x7F", 2), "\xFF"}, {{"C00", "\\x01\\x7F"}, {"C01", "\\xFF"}}},
+        {"ASCII names stay", {"GR", "CALI"}, {{"GR", "GR"}, {"CALI", "CALI"}}},
+        {"spaces around a name are padding", {"GR  ", " RT"}, {{"GR", "GR"}, {"RT", "RT"}}},
+        {"repeats", {"GR", "GR", "GR"}, {{"GR", "GR"}, {"GR_2", "GR"}, {"GR_3", "GR"}}},
+        // A made-up name never takes a real one that comes later.
+        {"repeats ignoring case",
+         {"gr", "GR", "GR_2"},
+         {{"gr", "gr"}, {"GR_3", "GR"}, {"GR_2", "GR_2"}}},
+        {"DEPT is the depth's", {"DEPT", "dept"}, {{"DEPT_2", "DEPT"}, {"dept_3", "dept"}}},
+        {"empty names", {"", "    "}, {{"C00", "curve 0"}, {"C01", "curve 1"}}},
+        {"the logging vocabulary",
+         {kNeutron, kCaliper, kPotassium},
+         {{"CNL", "zhong zi \\xD6\\xD0\\xD7\\xD3"},
+          {"CAL", "jing jing \\xBE\\xAE\\xBE\\xB6"},
+          {"K", "jia \\xBC\\xD8"}}},
+        // The real SP keeps its mnemonic; the vocabulary's SP and DEPT take the next number.
+        {"a vocabulary mnemonic that is taken",
+         {kPotential, "SP", kDepth},
+         {{"SP_2", "dian wei \\xB5\\xE7\\xCE\\xBB"},
+          {"SP", "SP"},
+          {"DEPT_2", "shen du \\xC9\\xEE\\xB6\\xC8"}}},
+        {"pinyin for the rest",
+         {kCurve, kCurve, kZhuang},
+         {{"QUXIAN", "qu xian \\xC7\\xFA\\xCF\\xDF"},
+          {"QUXIAN_2", "qu xian \\xC7\\xFA\\xCF\\xDF"},
+          {"ZHUANGZH", "zhuang zhuang \\xD7\\xAF\\xD7\\xAF"}}},
+        {"a number cuts a long mnemonic",
+         {kZhuang, kZhuang},
+         {{"ZHUANGZH", "zhuang zhuang \\xD7\\xAF\\xD7\\xAF"},
+          {"ZHUANG_2", "zhuang zhuang \\xD7\\xAF\\xD7\\xAF"}}},
+        {"a Chinese name and Latin letters",
+         {"G" "\xBE\xAE"},
+         {{"GJING", "G jing \\x47\\xBE\\xAE"}}},
+        {"an index name that is taken", {"", "C00"}, {{"C00_2", "curve 0"}, {"C00", "C00"}}},
+        // Names that cannot be mnemonics keep their letters and digits, behind real names.
+        {"ASCII names with delimiters",
+         {"G R", "R.T", "A:B", "A,B", "#1", "~X", "GR", "C:\\"},
+         {{"GR_2", "G R"},
+          {"RT", "R.T"},
+          {"AB", "A B \\x41\\x3A\\x42"},
+          {"AB_2", "A,B"},
+          {"1", "#1"},
+          {"X", "X \\x7E\\x58"},
+          {"GR", "GR"},
+          {"C", "C \\x43\\x3A\\x5C"}}},
+        {"nothing to spell",
+         {std::string("\x01\x7F", 2), "\xFF"},
+         {{"C00", "\\x01\\x7F"}, {"C01", "\\xFF"}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<int> indexes;
         for (int i = 0; i < static_cast<int>(c.names.size()); ++i) indexes.push_back(i);
         const auto got = LasCurves(c.names, indexes);
@@ -143,6 +203,92 @@ TEST(LasWriter, MnemonicsAndDescriptions) {
             EXPECT_EQ(got[i].description, c.want[i].description) << test::Visible(c.names[i]);
         }
     }
+}
+
+TEST(LasWriter, UserMnemonicsComeFirst) {
+    const MnemonicMap user = {{"中子", "NPHI"}, {"GR", "GRC"}, {"\\xFF", "BAD"}, {"曲线", "SP"}};
+    const auto got = LasCurves({kNeutron, "GR", "\xFF", kCurve, "SP", kCaliper}, {0, 1, 2, 3, 4, 5},
+                               &user);
+    const std::vector<std::string> want = {"NPHI", "GRC", "BAD", "SP", "SP_2", "CAL"};
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].mnemonic, want[i]) << i;
+    EXPECT_EQ(AllMnemonics({kNeutron, "GR"}, &user), (std::vector<std::string>{"NPHI", "GRC"}));
+    EXPECT_EQ(AllMnemonics({kNeutron, "GR"}), (std::vector<std::string>{"CNL", "GR"}));
+}
+
+// Every term maps to a valid mnemonic of a name that fits a slot, and no name is listed twice.
+TEST(LasWriter, VocabularyIsWellFormed) {
+    std::set<std::string_view> names;
+    for (const CurveTerm& term : CurveTerms()) {
+        EXPECT_TRUE(IsValidMnemonic(term.mnemonic)) << term.name;
+        EXPECT_TRUE(names.insert(term.name).second) << term.name;
+        const std::string bytes = ToGb18030(term.name);
+        EXPECT_LE(bytes.size(), 4u) << term.name;
+        std::string back;
+        for (const TextPiece& p : SplitGb18030(bytes)) back += p.utf8;
+        EXPECT_EQ(back, term.name);
+    }
+    EXPECT_EQ(FindCurveTerm("中子")->mnemonic, "CNL");
+    EXPECT_EQ(FindCurveTerm("中"), nullptr);
+}
+
+// The escapes at the end of a description are the name's bytes, whatever they are.
+TEST(LasWriter, DescriptionsGiveBackTheExactBytes) {
+    const std::vector<std::string> names = {kNeutron, kCaliper, kZhuang, "G\xBE\xAE",
+                                            "\xFF\x81\x30", std::string("A\0B", 3), "\\x41:"};
+    std::vector<int> indexes;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) indexes.push_back(i);
+    const auto curves = LasCurves(names, indexes);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& d = curves[i].description;
+        // The escapes are the last run of "\xNN"; the Latin words before them hold no backslash.
+        const auto first = d.find('\\');
+        ASSERT_NE(first, std::string::npos) << d;
+        std::string bytes;
+        for (std::size_t at = first; at < d.size(); at += 4) {
+            ASSERT_EQ(d.compare(at, 2, "\\x"), 0) << d;
+            bytes += static_cast<char>(std::stoi(d.substr(at + 2, 2), nullptr, 16));
+        }
+        EXPECT_EQ(bytes, names[i]) << d;
+        EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+            << d;
+        EXPECT_EQ(d.find(':'), std::string::npos) << d;
+    }
+}
+
+TEST(LasWriter, OtherEncodingsKeepTheNamesAndTitles) {
+    struct Case {
+        LasEncoding encoding;
+        const char* neutron;  // the description of 中子
+        const char* title;    // the ~Well and ~Other form of "测试：RUN"
+    };
+    const Case cases[] = {
+        {LasEncoding::Utf8, "中子", "测试：RUN"},
+        {LasEncoding::Gb18030, "\xD6\xD0\xD7\xD3", "\xB2\xE2\xCA\xD4\xA3\xBARUN"},
+    };
+    for (const Case& c : cases) {
+        const auto curves = LasCurves({kNeutron, "A:B", "\xFF", ""}, {0, 1, 2, 3}, nullptr,
+                                      c.encoding);
+        EXPECT_EQ(curves[0].mnemonic, "CNL");
+        EXPECT_EQ(curves[0].description, c.neutron);
+        EXPECT_EQ(curves[1].description, "A\\x3AB");  // a colon would start the description
+        EXPECT_EQ(curves[2].description, "\\xFF");
+        EXPECT_EQ(curves[3].description, "curve 3");
+        const std::string title = "\xB2\xE2\xCA\xD4\xA3\xBARUN  ";
+        EXPECT_EQ(LasTitleValue(title, c.encoding), c.title);
+        EXPECT_EQ(LasOtherLine(title, c.encoding), c.title);
+        EXPECT_EQ(LasOtherLine("~A\x01", c.encoding), "\\x7EA\\x01");
+    }
+    // The whole file: the same lines as in ASCII, with the texts in the encoding.
+    LogSpec spec = PlainLog(2, 3);
+    spec.names = {kNeutron, "GR"};
+    spec.textB = "\xB2\xE2\xCA\xD4 1";
+    RunRequest request = LasRequest("1000", "1000.25", "0.125", 2);
+    request.lasEncoding = LasEncoding::Utf8;
+    const std::string las = test::ConvertSpec(spec, request).bytes;
+    EXPECT_NE(las.find(" CNL.       : 中子\r\n"), std::string::npos) << las;
+    EXPECT_NE(las.find(" WELL.       测试 1 : WELL\r\n"), std::string::npos) << las;
+    EXPECT_NE(las.find("~Other Information\r\n测试 1\r\nRUN 1\r\n~ASCII"), std::string::npos) << las;
 }
 
 TEST(LasWriter, OnlySelectedCurvesCompeteForNames) {
@@ -282,11 +428,11 @@ TEST(LasWriter, EveryOutputKeepsTheRules) {
     const LasReading reading = Read(test::ConvertSpec(wide, cases[1].request).bytes);
     ASSERT_EQ(reading.rows.size(), 3u);
     EXPECT_EQ(reading.rows[1][6].size(), 43u);
-    EXPECT_EQ(reading.mnemonics[10], "C09");
+    EXPECT_EQ(reading.mnemonics[10], "SHEN");
     EXPECT_EQ(reading.mnemonics[11], "C10");
 }
 
-TEST(LasWriter, TitleTextsGoWhereTheyAreClean) {
+TEST(LasWriter, TitleTextsAreMadeSafeAndKeptExactlyInOther) {
     struct Case {
         std::string textB, textA;
         const char* well;
@@ -295,22 +441,30 @@ TEST(LasWriter, TitleTextsGoWhereTheyAreClean) {
     };
     const Case cases[] = {
         {"  WELL 1  ", "ACME", "WELL 1", "ACME", {"WELL 1", "ACME"}},
-        // A colon would end the value early for some readers; ~Other keeps the text.
-        {"W:1", "\xB2\xE2", "", "", {"W:1"}},
-        {"#W", "A~B", "#W", "", {}},
+        // The description starts after the last colon, so a value may hold one.
+        {"W:1", "\xB2\xE2\xCA\xD4 RUN 3", "W:1", "ce shi RUN 3", {"W:1", "\\xB2\\xE2\\xCA\\xD4 RUN 3"}},
+        // '~' and '#' only matter at the start of a line, which a value never is.
+        {"#W", "A~B", "#W", "A~B", {"\\x23W", "A~B"}},
+        {"~W", "C:\\DATA", "~W", "C:\\DATA", {"\\x7EW", "C:\\x5CDATA"}},
+        // A full-width colon becomes an ASCII one; a control byte parts words.
+        {"\xB2\xE2\xCA\xD4\xA3\xBA" "7", "A\tB", "ce shi:7", "A B",
+         {"\\xB2\\xE2\\xCA\\xD4\\xA3\\xBA7", "A\\x09B"}},
+        // Blanked only when nothing can be spelt.
+        {"\xFF\xFE", "\x01", "", "", {"\\xFF\\xFE", "\\x01"}},
         {"", "", "", "", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(test::Visible(c.textB));
         LogSpec spec = PlainLog(1, 3);
         spec.textB = c.textB;
         spec.textA = c.textA;
         LasReading reading;
         const std::string las =
             test::ConvertSpec(spec, LasRequest("1000", "1000.25", "0.125", 1)).bytes;
-        EXPECT_EQ(LasRuleViolations(las, &reading), std::vector<std::string>{}) << c.textB;
-        EXPECT_EQ(reading.well["WELL"], c.well) << c.textB;
-        EXPECT_EQ(reading.well["COMP"], c.comp) << c.textB;
-        EXPECT_EQ(reading.other, c.other) << c.textB;
+        EXPECT_EQ(LasRuleViolations(las, &reading), std::vector<std::string>{});
+        EXPECT_EQ(reading.well["WELL"], c.well);
+        EXPECT_EQ(reading.well["COMP"], c.comp);
+        EXPECT_EQ(reading.other, c.other);
     }
 }
 

@@ -73,7 +73,7 @@ TEST(FormatOptions, HelpDocumentsTheFormats) {
     const std::string help = HelpText();
     for (const char* text : {"--format FORMAT", "--no-bom", "(.las, .csv)", "LAS 2.0", "metres (M)",
                              "use --metric", "C07", "GR_2", "-999.25", "STEP is the output",
-                             "<U+XXXX>", "RFC 4180", "byte order mark"}) {
+                             "\\xNN", "QUXIAN", "CNL", "RFC 4180", "byte order mark"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
 }
@@ -106,6 +106,21 @@ TEST(FormatOptions, RunRequestCarriesTheFormat) {
     EXPECT_EQ(r.format, OutputFormat::Csv);
     EXPECT_FALSE(r.csvByteOrderMark);
     EXPECT_TRUE(r.lasDate.empty());
+    EXPECT_FALSE(r.csvMnemonics);
+    EXPECT_EQ(r.lasEncoding, LasEncoding::Ascii);
+    EXPECT_EQ(r.mnemonics, nullptr);
+
+    ParseOutcome las = ParseCommandLine(Args({"--format", "las", "--las-encoding", "gb18030",
+                                              "--mnemonics", "m.txt", "a.LOG"}));
+    ASSERT_EQ(las.action, Action::Convert) << las.error;
+    las.options.mnemonics = std::make_shared<const MnemonicMap>(MnemonicMap{{"GR", "GRC"}});
+    const RunRequest l = MakeRunRequest(las.options, FieldTexts{}, {true}, "a.las");
+    EXPECT_EQ(l.lasEncoding, LasEncoding::Gb18030);
+    ASSERT_NE(l.mnemonics, nullptr);
+    EXPECT_EQ(l.mnemonics->at("GR"), "GRC");
+
+    const ParseOutcome csv = ParseCommandLine(Args({"--format", "csv", "--csv-mnemonics", "a.LOG"}));
+    EXPECT_TRUE(MakeRunRequest(csv.options, FieldTexts{}, {true}, "a.csv").csvMnemonics);
 }
 
 }  // namespace

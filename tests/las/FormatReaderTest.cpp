@@ -62,9 +62,9 @@ ReaderLines ParseReader(const std::string& out, const std::string& repeatedKey) 
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
         if (key == repeatedKey) {
             r.repeated.push_back(rest);
-        } else if (key == "well") {
+        } else if (key == "well" || key == "curve") {
             const auto at = rest.find(' ');
-            r.facts["well " + rest.substr(0, at)] =
+            r.facts[key + " " + rest.substr(0, at)] =
                 at == std::string::npos ? "" : rest.substr(at + 1);
         } else {
             r.facts[key] = rest;
@@ -73,14 +73,31 @@ ReaderLines ParseReader(const std::string& out, const std::string& repeatedKey) 
     return r;
 }
 
+// A log named the way Chinese logging crews name curves, with a Chinese well name.
+test::LogSpec ChineseLog() {
+    test::LogSpec spec = test::EdgeCaseLog();
+    spec.textA = "\xB2\xE2\xBE\xAE\xB9\xAB\xCB\xBE";  // 测井公司
+    spec.textB = "\xB4\xF3\xC7\xEC 1 \xBE\xAE";         // 大庆 1 井
+    spec.names = {"\xD6\xD0\xD7\xD3",   // 中子
+                  "\xBE\xAE\xBE\xB6",   // 井径
+                  "\xC9\xF9\xB2\xA8",   // 声波
+                  "\xC3\xDC\xB6\xC8",   // 密度
+                  "\xD9\xA4\xC2\xED",   // 伽马
+                  "\xB5\xE7\xCE\xBB",   // 电位
+                  "\xC7\xFA\xCF\xDF",   // 曲线
+                  "\xC9\xEE\xB6\xC8"};  // 深度
+    return spec;
+}
+
 // One conversion checked by the readers: the INPUT and the settings, as typed on the command line.
 struct Conversion {
     const char* name;
-    bool edgeCaseLog;  // the edge-case log written here, otherwise the demo log
+    test::LogSpec (*log)();  // the log written here; null for the demo log
     std::vector<std::string> settings;
     std::vector<std::string> lasCurves;  // what the LAS reader should list
     double step;                         // STEP the LAS should carry
     const char* well;
+    const char* comp;
     std::vector<std::string> csvHeader;
 };
 
@@ -95,23 +112,38 @@ std::vector<Conversion> Conversions() {
                                               "\xE4\xB8\xAD\xE5\xAD\x90",
                                               "\xE4\xBA\x95\xE5\xBE\x84"};
     const std::vector<std::string> demoLas = {"DEPT", "GR", "CALI", "RT", "DEN",
-                                              "AC",   "SP", "C06",  "C07"};
+                                              "AC",   "SP", "CNL",  "CAL"};
+    const std::vector<std::string> edgeWindow = {"--metric", "--start", "500", "--end", "503",
+                                                 "--step",   "0.375"};
     return {
         {"demo window",
-         false,
+         nullptr,
          {"--metric", "--start", "1000", "--end", "1005", "--step", "0.25"},
          demoLas,
          0.25,
          "BOREWISE DEMO WELL 1",
+         "he cheng shu ju RUN 1",
          demoCsv},
-        {"whole demo log", false, {}, demoLas, 0.125, "BOREWISE DEMO WELL 1", demoCsv},
+        {"whole demo log", nullptr, {}, demoLas, 0.125, "BOREWISE DEMO WELL 1",
+         "he cheng shu ju RUN 1", demoCsv},
+        // las-js takes a value up to its first colon, where LAS 2.0 takes it up to the last one:
+        // it reads "EDGE WELL: 7" as "EDGE WELL". The rule checker reads the whole value.
         {"edge-case log",
-         true,
-         {"--metric", "--start", "500", "--end", "503", "--step", "0.375"},
-         {"DEPT", "GR", "C01", "C02", "GR_2", "SP", "C05", "gr_3", "DEPT_2"},
+         test::EdgeCaseLog,
+         edgeWindow,
+         {"DEPT", "GR", "DEPT_3", "C02", "GR_2", "SP", "AB", "gr_3", "DEPT_2"},
          0.375,
-         "",
+         "EDGE WELL",
+         "ce shi RUN 3",
          {"DEPTH", "GR", "\xE6\xB7\xB1\xE5\xBA\xA6", "C02", "GR_2", "SP", "A,\"B", "gr_3", "DEPT"}},
+        {"Chinese log",
+         ChineseLog,
+         edgeWindow,
+         {"DEPT", "CNL", "CAL", "AC", "DEN", "GR", "SP", "QUXIAN", "DEPT_2"},
+         0.375,
+         "da qing 1 jing",
+         "ce jing gong si",
+         {"DEPTH", "中子", "井径", "声波", "密度", "伽马", "电位", "曲线", "深度"}},
     };
 }
 
@@ -134,10 +166,26 @@ class FormatReader : public ::testing::Test {
     }
 
     std::string Input(const Conversion& c) {
-        if (!c.edgeCaseLog) return test::DemoLogPath();
+        if (c.log == nullptr) return test::DemoLogPath();
         const std::string path = dir_.file("edge.LOG");
-        test::WriteFile(path, test::BuildLog(test::EdgeCaseLog()));
+        test::WriteFile(path, test::BuildLog(c.log()));
         return path;
+    }
+
+    // What las-js reads in `las` (a file of the folder), decoded from `encoding`.
+    ReaderLines ReadLas(const std::string& las, const char* encoding = "latin1") {
+        const ProgramResult r = RunProgram(
+            *FindProgram("node"), {std::string(LAS_READER_DIR) + "/read_las.js", dir_.file(las),
+                                   encoding});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return ParseReader(r.out, "row");
+    }
+
+    // Skips the test when node, npm or las-js is missing; true when they are all there.
+    static bool LasJsInstalled() {
+        return FindProgram("node") && FindProgram("npm") &&
+               access((std::string(LAS_READER_DIR) + "/node_modules/las-js/package.json").c_str(),
+                      F_OK) == 0;
     }
 
     test::TempDir dir_;
@@ -148,7 +196,6 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
     if (!node || !FindProgram("npm")) {
         GTEST_SKIP() << "node and npm are needed to run the las-js reader; they are not installed";
     }
-    const std::string reader = std::string(LAS_READER_DIR) + "/read_las.js";
     ASSERT_EQ(
         access((std::string(LAS_READER_DIR) + "/node_modules/las-js/package.json").c_str(), F_OK),
         0)
@@ -162,9 +209,7 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
         const auto table = TableOf(c);
         ASSERT_FALSE(table.empty());
 
-        const ProgramResult r = RunProgram(*node, {reader, dir_.file("out.las")});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        const ReaderLines got = ParseReader(r.out, "row");
+        const ReaderLines got = ReadLas("out.las");
         EXPECT_EQ(got.facts.at("version"), "2");
         EXPECT_EQ(got.facts.at("wrap"), "false");
         EXPECT_EQ(Words(got.facts.at("curves")), c.lasCurves);
@@ -174,7 +219,7 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
         EXPECT_EQ(Number(got.facts.at("well STEP")), c.step);
         EXPECT_EQ(got.facts.at("well NULL"), "-999.25");
         EXPECT_EQ(got.facts.at("well WELL"), c.well);
-        EXPECT_EQ(got.facts.at("well COMP"), "");
+        EXPECT_EQ(got.facts.at("well COMP"), c.comp);
         // las-js's ~Other pattern runs on through lines of letters, digits and spaces, so it
         // reads "BOREWISE DEMO WELL 1" as empty; the writer's own tests check that section.
 
@@ -191,6 +236,67 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
             }
         }
     }
+}
+
+// The descriptions of the default file give back the GB18030 names; with --las-encoding utf-8
+// las-js finds the Chinese names themselves.
+TEST_F(FormatReader, LasJsFindsTheChineseNamesInTheDescriptions) {
+    if (!LasJsInstalled()) GTEST_SKIP() << "node, npm or las-js is missing";
+    const Conversion c = Conversions()[3];
+    ASSERT_STREQ(c.name, "Chinese log");
+    Convert(c, {"--format", "las"}, "ascii.las");
+    ReaderLines got = ReadLas("ascii.las");
+    EXPECT_EQ(got.facts.at("curve CNL"), "zhong zi \\xD6\\xD0\\xD7\\xD3");
+    EXPECT_EQ(got.facts.at("curve QUXIAN"), "qu xian \\xC7\\xFA\\xCF\\xDF");
+
+    const std::string las = Convert(c, {"--format", "las", "--las-encoding", "utf-8"}, "utf8.las");
+    got = ReadLas("utf8.las", "utf8");
+    EXPECT_EQ(Words(got.facts.at("curves")), c.lasCurves);
+    EXPECT_EQ(got.facts.at("curve CNL"), "中子");
+    EXPECT_EQ(got.facts.at("curve CAL"), "井径");
+    EXPECT_EQ(got.facts.at("curve DEPT_2"), "深度");
+    EXPECT_EQ(got.facts.at("well WELL"), "大庆 1 井");
+    EXPECT_EQ(got.facts.at("well COMP"), "测井公司");
+    EXPECT_NE(las.find("~Other Information\r\n大庆 1 井\r\n测井公司\r\n"), std::string::npos);
+}
+
+// A mnemonic file renames curves in the LAS file, the CSV header and --info alike; a mistake in
+// it is a usage error before any file is converted.
+TEST_F(FormatReader, MnemonicFileAppliesEverywhereAndItsMistakesStopTheRun) {
+    const Conversion c = Conversions()[3];
+    const std::string map = "# our names\n中子 = NPHI\n曲线=CURVE1\n";
+    test::WriteFile(dir_.file("m.txt"), std::vector<std::uint8_t>(map.begin(), map.end()));
+    std::string las = Convert(c, {"--format", "las", "--mnemonics", dir_.file("m.txt")}, "m.las");
+    LasReading reading;
+    EXPECT_EQ(test::LasRuleViolations(las, &reading), std::vector<std::string>{});
+    EXPECT_EQ(reading.mnemonics,
+              (std::vector<std::string>{"DEPT", "NPHI", "CAL", "AC", "DEN", "GR", "SP", "CURVE1",
+                                        "DEPT_2"}));
+    const std::string csv = Convert(c, {"--format", "csv", "--csv-mnemonics", "--no-bom",
+                                        "--mnemonics", dir_.file("m.txt"), "--curves", "nphi, CAL"},
+                                    "m.csv");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "DEPT,NPHI,CAL");
+
+    ProgramResult r = RunProgram(BOREWISE_CONVERT_PROGRAM,
+                                 {"--info", "--mnemonics", dir_.file("m.txt"), Input(c)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("curve 0: 中子 (NPHI)\ncurve 1: 井径 (CAL)\n"), std::string::npos) << r.out;
+
+    const std::string bad = "中子=N PHI\n";
+    test::WriteFile(dir_.file("bad.txt"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
+    r = RunProgram(BOREWISE_CONVERT_PROGRAM,
+                   {"-q", "--format", "las", "--mnemonics", "bad.txt", "w.LOG"}, dir_.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err,
+              "borewise-convert: --mnemonics: 'bad.txt' line 1: 'N PHI' for '中子' is not a LAS "
+              "mnemonic; need 1 to 8 printable ASCII characters without spaces, '.', ':', ',', '#' "
+              "or '~'\nTry 'borewise-convert --help' for more information.\n");
+    r = RunProgram(BOREWISE_CONVERT_PROGRAM, {"-q", "--mnemonics", "none.txt", "w.LOG"},
+                   dir_.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err,
+              "borewise-convert: --mnemonics: 'none.txt': cannot open the file: No such file or "
+              "directory\nTry 'borewise-convert --help' for more information.\n");
 }
 
 TEST_F(FormatReader, PythonCsvReadsTheNamesAndValuesOfTheTable) {

@@ -7,9 +7,11 @@ const { Las } = require('las-js');
 
 async function main() {
     const path = process.argv[2];
-    if (!path) throw new Error('usage: node read_las.js FILE.las');
-    // The file is ASCII; latin1 keeps any stray byte visible instead of failing.
-    const las = new Las(fs.readFileSync(path, 'latin1'), { loadFile: false });
+    if (!path) throw new Error('usage: node read_las.js FILE.las [ENCODING]');
+    // The default file is ASCII; latin1 keeps any stray byte visible instead of failing. A file
+    // written with another encoding names it as the second argument.
+    const encoding = process.argv[3] || 'latin1';
+    const las = new Las(fs.readFileSync(path, encoding), { loadFile: false });
     const [version, wrap] = await las.metadata();
     const curves = await las.header();
     const well = await las.wellParams();
@@ -22,6 +24,10 @@ async function main() {
     ];
     for (const key of ['STRT', 'STOP', 'STEP', 'NULL', 'COMP', 'WELL', 'DATE']) {
         lines.push(`well ${key} ${key in well ? well[key].value : '(missing)'}`);
+    }
+    const params = await las.curveParams();
+    for (const name of curves) {
+        lines.push(`curve ${name} ${name in params ? params[name].description : '(missing)'}`);
     }
     for (const row of rows) lines.push(`row ${row.map(String).join(' ')}`);
     process.stdout.write(lines.join('\n') + '\n');

@@ -1,19 +1,19 @@
 ~Version Information
- VERS.                      2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0
- WRAP.                       NO : ONE LINE PER DEPTH STEP
+ VERS.                       2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0
+ WRAP.                        NO : ONE LINE PER DEPTH STEP
 ~Well Information
- STRT.M                1000.000 : START DEPTH
- STOP.M                1005.000 : STOP DEPTH
- STEP.M                   0.250 : STEP
- NULL.                  -999.25 : NULL VALUE
- COMP.                          : COMPANY
- WELL.     BOREWISE DEMO WELL 1 : WELL
- FLD.                           : FIELD
- LOC.                           : LOCATION
- PROV.                          : PROVINCE
- SRVC.                          : SERVICE COMPANY
- DATE.               2024-05-01 : CONVERSION DATE
- UWI.                           : UNIQUE WELL ID
+ STRT.M                 1000.000 : START DEPTH
+ STOP.M                 1005.000 : STOP DEPTH
+ STEP.M                    0.250 : STEP
+ NULL.                   -999.25 : NULL VALUE
+ COMP.     he cheng shu ju RUN 1 : COMPANY
+ WELL.      BOREWISE DEMO WELL 1 : WELL
+ FLD.                            : FIELD
+ LOC.                            : LOCATION
+ PROV.                           : PROVINCE
+ SRVC.                           : SERVICE COMPANY
+ DATE.                2024-05-01 : CONVERSION DATE
+ UWI.                            : UNIQUE WELL ID
 ~Curve Information
  DEPT.M     : DEPTH
  GR.        : GR
@@ -22,10 +22,11 @@
  DEN.       : DEN
  AC.        : AC
  SP.        : SP
- C06.       : <U+4E2D><U+5B50>
- C07.       : <U+4E95><U+5F84>
+ CNL.       : zhong zi \xD6\xD0\xD7\xD3
+ CAL.       : jing jing \xBE\xAE\xBE\xB6
 ~Other Information
 BOREWISE DEMO WELL 1
+\xBA\xCF\xB3\xC9\xCA\xFD\xBE\xDD RUN 1
 ~ASCII
   1000.000     43.757      8.327      1.470      2.242     89.032    -54.397     21.734      8.380
   1000.250     46.218      8.364      1.489      2.243     88.991    -54.970     21.587      8.388

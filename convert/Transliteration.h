@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bw {
+
+/// One character of a GB18030 text: its bytes and, when they decode, the character in UTF-8.
+/// A byte that does not decode is a piece of its own with an empty `utf8`.
+struct TextPiece {
+    std::string_view bytes;
+    std::string utf8;
+    /// True for a character that decodes and is not a control character.
+    bool Printable() const;
+};
+
+/// `raw` split into its GB18030 characters, in order; the pieces' bytes make up `raw` exactly.
+std::vector<TextPiece> SplitGb18030(std::string_view raw);
+
+/// Every byte of `bytes` as "\xNN" (two capital hex digits).
+std::string EscapeBytes(std::string_view bytes);
+
+/// `utf8` in Latin letters as far as ICU's "Han-Latin; Latin-ASCII" transliterator writes it:
+/// Chinese characters as toneless pinyin syllables separated by spaces ("曲线" gives
+/// "qu xian"), accented and full-width Latin letters as ASCII. Other characters stay as they are.
+std::string LatinAscii(std::string_view utf8);
+
+}  // namespace bw
