@@ -117,8 +117,8 @@ TEST_F(CliEndToEnd, DefaultsGiveTheWindowsTableForTheProposals) {
     };
     const Case cases[] = {
         {0.125f, "1000.000,1010.000,0.125,3\r\n", 81},  // metric mode, Edit5 0.125
-        // The same proposal below 1: with a step finer than the frames, rows soon stop.
-        {0.5f, "1000.000,1010.000,0.125,3\r\n", 2},
+        // The same proposal below 1: a step finer than the frames still gives every depth.
+        {0.5f, "1000.000,1010.000,0.125,3\r\n", 81},
         {1.0f, "1000.000,1010.000,1.000,3\r\n", 11},  // decimetre mode, Edit5 1
         {2.0f, "1000.000,1010.000,2.000,3\r\n", 6},   // decimetre mode, Edit5 2
     };
