@@ -191,4 +191,12 @@ char* FormatFixed3(char* out, float value, int width) {
     return out + 4;
 }
 
+char* FormatValue(char* out, float value, int decimals) {
+    // Three decimals are the table's own format, which the integer formatter writes fastest.
+    if (decimals == 3) return FormatFixed3(out, value, 0);
+    char* const last = out + kMaxValueChars;
+    if (decimals < 0) return std::to_chars(out, last, value, std::chars_format::fixed).ptr;
+    return std::to_chars(out, last, value, std::chars_format::fixed, decimals).ptr;
+}
+
 }  // namespace bw

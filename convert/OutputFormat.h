@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConversionSettings.h"
+#include "ExactGrid.h"
 #include "LogHeader.h"
 #include "OutputBuffer.h"
 #include "Resampler.h"
@@ -38,6 +39,10 @@ struct OutputContext {
     std::string lasDate;             ///< LAS: the DATE entry; empty for today's local date
     /// LAS: the folder for the temporary row store; empty for $TMPDIR (or /tmp).
     std::string spoolDir;
+    /// LAS and CSV: the grid of the rows, which writes their depths.
+    ExactGrid grid;
+    /// LAS and CSV: decimals of each value, or kShortestDecimals for the shortest exact text.
+    int valueDecimals = -1;
 };
 
 /// One whole output file: what precedes the rows, the rows, and what follows them. A run calls

@@ -14,12 +14,6 @@
 namespace bw {
 namespace {
 
-// The shortest text that reads back as `value`, for messages.
-std::string DepthText(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // Truncation toward zero; percentages beyond int (a tiny window far from the frames) are held
 // at its ends rather than overflowing.
 int TruncatePercent(long double percent) {
@@ -93,7 +87,7 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
         // A depth that no longer moves would be written again and again.
         if (nextOutDepth == rowDepth) {
             throw Error(QuotePath(log.path) + ": rows: the output depth stays at " +
-                        DepthText(rowDepth) + ": the output step " + DepthText(settings.OutStep) +
+                        ShortestText(rowDepth) + ": the output step " + ShortestText(settings.OutStep) +
                         " is too small to advance it");
         }
         rows.Row(rowDepth, std::span<const float>(rowValues, selectedCount));
@@ -145,8 +139,8 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
         havePrevious = true;
         if (nextFrameDepth == frameDepth) {
             throw Error(QuotePath(log.path) + ": frames: the depth stays at " +
-                        DepthText(frameDepth) + ": the sample interval " +
-                        DepthText(header.SampleInterval) + " is too small to advance it");
+                        ShortestText(frameDepth) + ": the sample interval " +
+                        ShortestText(header.SampleInterval) + " is too small to advance it");
         }
         frameDepth = nextFrameDepth;
     }

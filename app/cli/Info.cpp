@@ -1,6 +1,8 @@
 #include "Info.h"
 
 #include "DisplayText.h"
+#include "Error.h"
+#include "ExactGrid.h"
 #include "LogHeader.h"
 #include "TextCodec.h"
 
@@ -38,6 +40,20 @@ std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> f
     Line(out, "default-start", v.Edit3);
     Line(out, "default-end", v.Edit4);
     Line(out, "default-step", v.Edit5);
+    // A default table step that does not divide the interval interpolates every row; the user
+    // may want the frames as they are.
+    try {
+        const Decimal step = ParseDecimal(v.Edit5);
+        // Open selects metric mode only below 1, where depths are not scaled.
+        if (!StepDivides(step, ShortestDecimal(h.SampleInterval))) {
+            Line(out, "note",
+                 "the default step " + v.Edit5 + " does not divide the sample interval " +
+                     ShortestText(h.SampleInterval) + ", so the table's values are interpolated between frames; --format las or "
+                     "csv writes every frame as it is");
+        }
+    } catch (const Error&) {
+        // A step or interval too long to compare exactly: nothing to flag.
+    }
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
         out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + '\n';
     }

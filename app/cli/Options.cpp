@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "ConversionSettings.h"
+#include "ExactGrid.h"
+#include "NumberFormat.h"
 #include "Error.h"
 
 namespace bw::cli {
@@ -28,6 +30,7 @@ enum : int {
     kVersion,
     kFormat,
     kNoBom,
+    kDecimals,
 };
 
 const option kLongOptions[] = {
@@ -50,6 +53,7 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"format", required_argument, nullptr, kFormat},
     {"no-bom", no_argument, nullptr, kNoBom},
+    {"decimals", required_argument, nullptr, kDecimals},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -239,6 +243,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kNoBom:
                 o.byteOrderMark = false;
                 break;
+            case kDecimals: {
+                const auto decimals = ParseInteger<int>(value);
+                if (!decimals || *decimals < 0 || *decimals > kMaxValueDecimals) {
+                    return fail("--decimals: '" + value + "' is not a number of decimals; need 0 to " +
+                                std::to_string(kMaxValueDecimals));
+                }
+                o.decimals = *decimals;
+                break;
+            }
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
                 if (!jobs || *jobs < 1) {
@@ -284,6 +297,20 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.byteOrderMark && o.format != OutputFormat::Csv) {
         return fail("--no-bom applies to --format csv only");
+    }
+    if (o.decimals && o.format == OutputFormat::Table) {
+        return fail("--decimals applies to --format las and csv only; the table always has 3");
+    }
+    // The exports take any step above zero, exactly as typed.
+    if (o.step && o.format != OutputFormat::Table) {
+        try {
+            if (ParseDecimal(*o.step).units <= 0) {
+                return fail("--step: '" + *o.step + "' is not above zero; " +
+                            std::string(FormatName(o.format)) + " needs a positive step");
+            }
+        } catch (const Error& e) {
+            return fail("--step: " + std::string(e.what()));
+        }
     }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {

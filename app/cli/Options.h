@@ -25,6 +25,7 @@ struct CliOptions {
     bool concise = false;                                ///< --concise
     OutputFormat format = OutputFormat::Table;           ///< --format
     bool byteOrderMark = true;                           ///< cleared by --no-bom
+    std::optional<int> decimals;                         ///< --decimals: LAS and CSV values
     std::optional<std::vector<std::string>> curveNames;  ///< --curves, all lists joined
     std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
     std::optional<std::int16_t> count;                   ///< --count
