@@ -335,13 +335,16 @@ Output:
                            extension changed to .txt (.las, .csv), in the INPUT's folder
   -d, --output-dir DIR     write each table into DIR (which must exist), named as above
       --format FORMAT      table (default): the window's text table; las: LAS 2.0;
-                           csv: comma-separated values; all from the same resampled rows
+                           csv: comma-separated values (see "Grids and precision" below)
       --no-bom             csv: leave out the UTF-8 byte order mark at the start
+      --decimals N         las, csv: write each value with exactly N decimals (0 to 20)
+                           instead of its shortest exact form
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
       --step STEP          output interval (default: 0.125 in metric mode, otherwise what
-                           Open proposes: the log's interval)
+                           Open proposes: the log's interval); the table raises a step
+                           below 0.125 to 0.125, las and csv take any step above 0
       --metric             metric mode; a log with interval 1 is taken as decimetres and
                            its depths are written in metres
       --decimetre          decimetre mode: depths are written as they are in the log
@@ -369,15 +372,27 @@ Every INPUT is tried; a file that fails does not stop the others. Two INPUTs who
 would have the same name, and a table that would overwrite an INPUT, are refused before
 anything is written. Tables are written to a temporary file and renamed into place only
 when complete. Warnings (such as a log that ends early) and, at the end, each failure
-with its reason and the count of converted and failed files go to standard error.
+with its reason and the count of converted and failed files go to standard error. A
+setting the tool changed (a step raised to 0.125, a start or end clamped to the log, an
+end not after the start moved to the log's end) gives a note there, even with -q.
+
+Grids and precision: the table keeps the window's arithmetic, byte for byte: depths
+summed in 32-bit floats from the start, three decimals. LAS and CSV lose nothing: depth i
+is start + i x step exactly in decimal, written with the decimals the start and the step
+need (0.1524 gives 4); the log's start and interval are read as their shortest decimals,
+so its frames lie on that grid too. Where a depth falls on a frame its values are the
+frame's as stored, otherwise interpolated linearly between the two frames around it. By
+default LAS and CSV take the log's own start, interval and end (in metres for a
+decimetre log in metric mode): one row per frame, every value as stored. Values are
+written in their shortest form that reads back as the same 32-bit float, or with
+--decimals N.
 
 LAS 2.0 (--format las): one line per depth (WRAP NO), CR LF line ends, printable ASCII
 only. Depths are taken to be metres (M), except in decimetre mode on a log with interval
 1, whose depths are decimetres: that is refused; use --metric. STRT and STOP are the first
-and last depths written; STEP is the output interval, or 0 when the written depths are
-not evenly spaced by it (or there are no rows, when STRT and STOP are the window start).
-NULL is -999.25 and stands for NaN and infinite values. Data have three decimals, like
-the table, right-aligned in fields of equal width. A curve name that is printable ASCII
+and last depths written; STEP is the output step, exactly (with no rows, STRT and STOP
+are the window start). NULL is -999.25 and stands for NaN and infinite values. Fields are
+right-aligned in one width for the whole file. A curve name that is printable ASCII
 without spaces, '.', ':', ',', '#' or '~' is its own mnemonic; an empty or other name
 becomes C and its two-digit index (C07), a repeat gets _2, _3 ... (GR_2; case ignored,
 DEPT taken by the depth). Each curve's description is its name in ASCII, with other
@@ -386,8 +401,8 @@ and COMP the second, when printable ASCII without ':' or '~'; otherwise blank. D
 the day of the conversion. The title texts that are printable ASCII go in ~Other.
 CSV (--format csv, RFC 4180): UTF-8 byte order mark (unless --no-bom), a header row of
 DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repeats as
-GR_2), then the depth and values with three decimals; NaN and infinite values are empty
-cells. CR LF line ends.
+GR_2), then the depth and the values, unpadded; NaN and infinite values are empty cells.
+CR LF line ends.
 
 Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being converted
 stop and get no table, the summary is printed, and the tool ends by that signal; a second
