@@ -117,8 +117,8 @@ TEST_F(CliEndToEnd, DefaultsGiveTheWindowsTableForTheProposals) {
     };
     const Case cases[] = {
         {0.125f, "1000.000,1010.000,0.125,3\r\n", 81},  // metric mode, Edit5 0.125
-        // The same proposal below 1: with a step finer than the frames, rows soon stop.
-        {0.5f, "1000.000,1010.000,0.125,3\r\n", 2},
+        // The same proposal below 1: a step finer than the frames still gives every depth.
+        {0.5f, "1000.000,1010.000,0.125,3\r\n", 81},
         {1.0f, "1000.000,1010.000,1.000,3\r\n", 11},  // decimetre mode, Edit5 1
         {2.0f, "1000.000,1010.000,2.000,3\r\n", 6},   // decimetre mode, Edit5 2
     };
@@ -439,6 +439,55 @@ LogSpec Gb2312Log() {
     spec.textB = "WELL 7";
     spec.names = {"GR", "\xC9\xEE\xB6\xC8", "\xFF\x01", ""};  // "深度"
     return spec;
+}
+
+TEST_F(CliEndToEnd, AdjustedSettingsGiveNotesEvenWhenQuiet) {
+    Put("w.ZH", Ramp(0.5f));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string note = "borewise-convert: note: 'w.ZH': ";
+    const Case cases[] = {
+        {{"--step", "0.1"}, note + "--step 0.1 is below the table's minimum; using 0.125\n"},
+        {{"--start", "900", "--end", "2000"},
+         note + "--start 900 is before the log's start; using 1000\n" + note +
+             "--end 2000 is beyond the log's end; using 1010\n"},
+        {{"--start", "1005", "--end", "1002"},
+         note + "--end 1002 is not after the start; using the log's end 1010\n"},
+        // The exports take any step above zero; their clamps are noted alike.
+        {{"--format", "csv", "--step", "0.05", "--end", "1020"},
+         note + "--end 1020 is beyond the log's end; using 1010\n"},
+        // Open's own proposals are never noted, and settings taken as typed give no note.
+        {{}, ""},
+        {{"--step", "0.25", "--start", "1001"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-q", "w.ZH"};
+        args.insert(args.begin(), c.args.begin(), c.args.end());
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CliEndToEnd, InfoFlagsADefaultStepThatDoesNotDivideTheInterval) {
+    struct Case {
+        float interval;
+        bool flagged;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{0.125f, false}, Case{0.2f, true},
+                         Case{0.1524f, true}, Case{0.1f, true}, Case{2.0f, false}}) {
+        Put("w.ZH", Ramp(c.interval, 1000.0f, 1001.0f));
+        const ProgramResult r = Run({"--info", "w.ZH"});
+        EXPECT_EQ(r.exitCode, 0);
+        const std::string line = "note: the default step 0.125 does not divide the sample interval " +
+                                 ShortestText(c.interval) +
+                                 ", so the table's values are interpolated between frames; "
+                                 "--format las or csv writes every frame as it is\n";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, c.flagged) << c.interval << r.out;
+        EXPECT_EQ(r.out.find("note:") != std::string::npos, c.flagged) << c.interval;
+    }
 }
 
 TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
