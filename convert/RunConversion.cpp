@@ -116,16 +116,51 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
 
 // For a run that takes warnings as errors: every warning of `report` in one error, before the
 // table is put in place.
+// What a strict run says of a setting it had to change; only settings the user chose count,
+// since the log's own are never worth a note.
+std::optional<std::string> StrictAdjustmentText(const RunRequest& request,
+                                                const SettingAdjustment& a) {
+    using Field = SettingAdjustment::Field;
+    using Reason = SettingAdjustment::Reason;
+    const bool chosen = a.field == Field::Start ? request.startChosen
+                        : a.field == Field::End ? request.endChosen
+                                                : request.stepChosen;
+    if (!chosen) return std::nullopt;
+    const std::string head = std::string(a.field == Field::Start ? "the start "
+                                         : a.field == Field::End ? "the end "
+                                                                 : "the step ") +
+                             a.typed;
+    switch (a.reason) {
+        case Reason::BeforeLogStart:
+            return head + " is before the log's start; using " + a.used;
+        case Reason::BeyondLogEnd:
+            return head + " is beyond the log's end; using " + a.used;
+        case Reason::NotAfterStart:
+            return head + " is not after the start; using the log's end " + a.used;
+        case Reason::BelowMinimumStep:
+            break;
+    }
+    return head + " is below the table's minimum; using " + a.used;
+}
+
 void FailOnWarnings(const RunRequest& request, const OpenedLog& log, const RunReport& report) {
-    if (!request.warningsFail || report.warnings.empty()) return;
+    if (!request.warningsFail) return;
     const std::string about = QuotePath(log.path) + ": ";
     std::string reasons;
+    auto add = [&reasons](std::string_view reason) {
+        if (!reasons.empty()) reasons += " / ";
+        reasons += reason;
+    };
+    // A changed setting is a warning too: the output is not what was asked for.
+    for (const SettingAdjustment& a : report.adjustments) {
+        if (auto text = StrictAdjustmentText(request, a)) add(*text);
+    }
     for (const Warning& w : report.warnings) {
         std::string_view message = w.message;
         if (message.rfind(about, 0) == 0) message.remove_prefix(about.size());
-        if (!reasons.empty()) reasons += " / ";
-        reasons += message;
+        add(message);
     }
+    if (reasons.empty()) return;
     throw Error(about + "no table written, since warnings count as errors: " + reasons);
 }
 

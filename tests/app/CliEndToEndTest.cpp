@@ -704,6 +704,14 @@ TEST_F(CliEndToEnd, StrictFailsAFileWithAWarningAndKeepsItsTable) {
     std::filesystem::remove(dir.file("cut.txt"));
     EXPECT_EQ(Run({"--strict", "-q", "cut.LOG"}).exitCode, 1);
     EXPECT_FALSE(Exists(dir.file("cut.txt")));
+    // A setting the tool had to change counts as a warning too; one it chose itself does not.
+    r = Run({"--strict", "--metric", "--step", "0.01", "good.LOG"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("'good.LOG': no table written, since warnings count as errors: the "
+                         "step 0.01 is below the table's minimum; using 0.125\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Run({"--strict", "--metric", "good.LOG"}).exitCode, 0);
 }
 
 TEST_F(CliEndToEnd, NoClobberSkipsInputsWhoseTableExists) {

@@ -1,19 +1,19 @@
 ~Version Information
- VERS.                      2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0
- WRAP.                       NO : ONE LINE PER DEPTH STEP
+ VERS.                       2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0
+ WRAP.                        NO : ONE LINE PER DEPTH STEP
 ~Well Information
- STRT.M                 1000.00 : START DEPTH
- STOP.M                 1005.00 : STOP DEPTH
- STEP.M                    0.25 : STEP
- NULL.                  -999.25 : NULL VALUE
- COMP.                          : COMPANY
- WELL.     BOREWISE DEMO WELL 1 : WELL
- FLD.                           : FIELD
- LOC.                           : LOCATION
- PROV.                          : PROVINCE
- SRVC.                          : SERVICE COMPANY
- DATE.               2024-05-01 : CONVERSION DATE
- UWI.                           : UNIQUE WELL ID
+ STRT.M                  1000.00 : START DEPTH
+ STOP.M                  1005.00 : STOP DEPTH
+ STEP.M                     0.25 : STEP
+ NULL.                   -999.25 : NULL VALUE
+ COMP.     he cheng shu ju RUN 1 : COMPANY
+ WELL.      BOREWISE DEMO WELL 1 : WELL
+ FLD.                            : FIELD
+ LOC.                            : LOCATION
+ PROV.                           : PROVINCE
+ SRVC.                           : SERVICE COMPANY
+ DATE.                2024-05-01 : CONVERSION DATE
+ UWI.                            : UNIQUE WELL ID
 ~Curve Information
  DEPT.M     : DEPTH
  GR.        : GR
@@ -22,10 +22,11 @@
  DEN.       : DEN
  AC.        : AC
  SP.        : SP
- C06.       : <U+4E2D><U+5B50>
- C07.       : <U+4E95><U+5F84>
+ CNL.       : zhong zi \xD6\xD0\xD7\xD3
+ CAL.       : jing jing \xBE\xAE\xBE\xB6
 ~Other Information
 BOREWISE DEMO WELL 1
+\xBA\xCF\xB3\xC9\xCA\xFD\xBE\xDD RUN 1
 ~ASCII
    1000.00  43.757343   8.327432  1.4695632  2.2419538   89.03219  -54.39661   21.73429   8.380183
    1000.25  46.217953   8.363881  1.4893259  2.2428107  88.991035 -54.970444  21.586607   8.388265
