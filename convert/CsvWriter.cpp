@@ -47,16 +47,24 @@ std::string CsvField(std::string_view text) {
     return field;
 }
 
+std::string DefusedCsvText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+        return "'" + std::string(text);
+    }
+    return std::string(text);
+}
+
 CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context)
     : out_(out),
       header_(CsvColumnNames(context.names, SelectedIndexes(settings, context.names.size()))),
-      byteOrderMark_(context.csvByteOrderMark) {}
+      byteOrderMark_(context.csvByteOrderMark),
+      safe_(context.csvSafe) {}
 
 void CsvWriter::Begin() {
     if (byteOrderMark_) out_.Append(kByteOrderMark);
     for (std::size_t i = 0; i < header_.size(); ++i) {
         if (i > 0) out_.Put(',');
-        out_.Append(CsvField(header_[i]));
+        out_.Append(CsvField(safe_ ? DefusedCsvText(header_[i]) : header_[i]));
     }
     out_.Append(kLineEnd);
 }

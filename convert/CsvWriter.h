@@ -19,6 +19,10 @@ std::vector<std::string> CsvColumnNames(const std::vector<std::string>& names,
 /// double quote, a CR or an LF; as it is otherwise.
 std::string CsvField(std::string_view text);
 
+/// `text` with an apostrophe in front when it begins with '=', '+', '-' or '@', which a
+/// spreadsheet would run as a formula; other text unchanged. For --csv-safe text cells only.
+std::string DefusedCsvText(std::string_view text);
+
 /// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row, then one row per
 /// output depth with the depth and each value in three decimals and no padding; a value that is
 /// not a finite number is an empty cell. Every line ends with CR LF.
@@ -36,6 +40,7 @@ class CsvWriter final : public OutputWriter, private RowSink {
     OutputBuffer& out_;
     std::vector<std::string> header_;
     bool byteOrderMark_;
+    bool safe_;
 };
 
 }  // namespace bw

@@ -35,6 +35,7 @@ struct OutputContext {
     std::vector<std::string> names;  ///< the name of every curve by index, raw bytes
     std::int16_t selectedCount = 0;  ///< the count the table prints
     bool csvByteOrderMark = true;    ///< CSV: start with the UTF-8 byte order mark
+    bool csvSafe = false;            ///< CSV: defuse text cells that begin a formula
     std::string lasDate;             ///< LAS: the DATE entry; empty for today's local date
     /// LAS: the folder for the temporary row store; empty for $TMPDIR (or /tmp).
     std::string spoolDir;

@@ -46,6 +46,7 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                           .names = CurveNames(log.header),
                           .selectedCount = request.selectedCount,
                           .csvByteOrderMark = request.csvByteOrderMark,
+                          .csvSafe = request.csvSafe,
                           .lasDate = request.lasDate,
                           .spoolDir = spoolDir};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
@@ -85,7 +86,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
     RequireOpenLog(log);
     // Everything that can be checked is checked before the output is touched.
     const ConversionSettings settings = SettingsForRun(request, log);
-    OutputFile file(request.outputPath, log.fileId);
+    OutputFile file(request.outputPath, log.fileId, request.sync);
     return ClosingLogAfterFrames(log, [&] {
         FdSink sink(file.Fd(), request.outputPath);
         // Beside the output, whose disk must hold the result anyway; a device or pipe has no

@@ -27,7 +27,9 @@ struct RunRequest {
     char decimalSeparator = '.';     ///< accepted in the three texts besides the full stop
     OutputFormat format = OutputFormat::Table;  ///< the kind of file to write
     bool csvByteOrderMark = true;               ///< CSV: start with the UTF-8 byte order mark
-    std::string lasDate;  ///< LAS: the DATE entry; empty for today's local date
+    bool csvSafe = false;  ///< CSV: text cells that a spreadsheet would run start with '
+    bool sync = true;      ///< sync the table and its folder to the disk before reporting success
+    std::string lasDate;   ///< LAS: the DATE entry; empty for today's local date
 };
 
 /// What a completed run reports.

@@ -1,11 +1,14 @@
 #include "Cli.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "OutputPath.h"
 #include "OutputPlan.h"
 #include "RunConversion.h"
+#include "TerminalText.h"
 
 namespace bw::cli {
 namespace {
@@ -61,6 +65,25 @@ std::string AboutInput(const std::string& input, const std::string& message) {
     return quoted + ": " + message;
 }
 
+// A log without curves has frames of no bytes: its depth range alone decides the rows, and a
+// few hundred bytes can give a table of gigabytes. Legitimate, but worth knowing before it runs.
+constexpr const char* kNoCurvesNote =
+    "the log has no curves: its table is one row of depths for every output depth of its range "
+    "(--info shows how many rows)";
+
+// "-" is standard input, read once as a stream.
+OpenResult OpenInput(const std::string& input) {
+    if (input == kStandardStream) {
+        return OpenLogStream(input, STDIN_FILENO, UnitMode::Decimetre, '.');
+    }
+    return OpenLogFile(input, UnitMode::Decimetre, '.');
+}
+
+// "-" is standard output, written in place like /dev/stdout.
+std::string OutputTarget(const std::string& output) {
+    return output == kStandardStream ? "/dev/stdout" : output;
+}
+
 Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& console,
                    bool showProgress) {
     Outcome outcome;
@@ -71,13 +94,17 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
     }
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
-        OpenResult opened = OpenLogFile(file.input, UnitMode::Decimetre, '.');
+        OpenResult opened = OpenInput(file.input);
         const auto selected =
             SelectCurves(opened.view.curveNames,
                          CurveChoice{options.curveNames, options.curveIndexes}, file.input);
         const FieldTexts fields =
             ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
-        const RunRequest request = MakeRunRequest(options, fields, selected, file.output);
+        const RunRequest request =
+            MakeRunRequest(options, fields, selected, OutputTarget(file.output));
+        if (opened.view.curveNames.empty()) {
+            console.Message(Prefixed("note: ", AboutInput(file.input, kNoCurvesNote)));
+        }
 
         const int ticket = console.BeginFile(ExtractFileName(file.input));
         ProgressFn show;
@@ -120,15 +147,32 @@ int RunBatch(const CliOptions& options) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
     const std::size_t threads = std::min({wanted, plan.size(), kMaxThreads});
+    std::atomic<std::size_t> finished{0};
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
+    std::vector<pthread_t> handles;
+    for (std::size_t t = 0; t < threads; ++t) {
         try {
-            pool.emplace_back(work);
+            pool.emplace_back([&] {
+                work();
+                ++finished;
+            });
+            handles.push_back(pool.back().native_handle());
         } catch (const std::system_error&) {
             break;  // the system has no more threads to give; the ones running share the work
         }
     }
-    work();
+    if (pool.empty()) {
+        work();
+    } else {
+        // The main thread only watches: a stop signal may reach any thread, while a worker may
+        // wait in a system call (a FIFO no one reads, a stalled pipe); it wakes them until they
+        // have all seen the stop.
+        while (finished.load() < pool.size()) {
+            const timespec pause{0, 20'000'000};
+            ::nanosleep(&pause, nullptr);
+            if (StopSignal() != 0) WakeThreads(handles);
+        }
+    }
     for (auto& t : pool) t.join();
 
     // Failures are listed together at the end, in the order of the INPUTs, so that a long batch
@@ -162,7 +206,7 @@ int RunInfo(const CliOptions& options) {
     int failed = 0;
     for (const auto& input : options.inputs) {
         try {
-            const OpenResult opened = OpenLogFile(input, UnitMode::Decimetre, '.');
+            const OpenResult opened = OpenInput(input);
             std::optional<std::uint64_t> size;
             struct stat st {};
             if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
@@ -183,6 +227,8 @@ int RunInfo(const CliOptions& options) {
 
 int RunCli(const std::vector<std::string>& args) {
     const ParseOutcome parsed = ParseCommandLine(args);
+    // A closed pipe is the error of the write that meets it, never the end of a batch.
+    std::signal(SIGPIPE, SIG_IGN);
     switch (parsed.action) {
         case Action::Help:
             WriteStdout(HelpText());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "TerminalText.h"
+
 namespace bw::cli {
 namespace {
 
@@ -39,7 +41,9 @@ int TerminalColumns(int fd) {
 
 }  // namespace
 
-std::string RenderProgressLine(int percent, std::string_view name, int othersRunning, int columns) {
+std::string RenderProgressLine(int percent, std::string_view rawName, int othersRunning,
+                               int columns) {
+    const std::string name = TerminalSafe(rawName);
     const int p = std::clamp(percent, 0, 100);
     std::string line = "[";
     const int filled = p * kBarWidth / 100;
@@ -82,7 +86,7 @@ Console::~Console() {
 void Console::Message(std::string_view line) {
     std::lock_guard lock(mutex_);
     ClearLocked();
-    std::string text(line);
+    std::string text = TerminalSafe(line);
     text += '\n';
     WriteLocked(text);
 }
@@ -141,9 +145,11 @@ void Console::ClearLocked() {
 }
 
 void Console::WriteLocked(std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!closed_ && !bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        // A closed pipe or terminal stays closed: stop printing, and let the conversions go on.
+        if (n < 0 && (errno == EPIPE || errno == EIO)) closed_ = true;
         if (n <= 0) return;  // nowhere left to report to
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

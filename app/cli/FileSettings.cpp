@@ -40,6 +40,8 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.decimalSeparator = '.';
     r.format = options.format;
     r.csvByteOrderMark = options.byteOrderMark;
+    r.csvSafe = options.csvSafe;
+    r.sync = !options.noSync;
     return r;
 }
 

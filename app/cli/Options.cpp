@@ -2,12 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
 
 #include "ConversionSettings.h"
 #include "Error.h"
+#include "TerminalText.h"
 
 namespace bw::cli {
 namespace {
@@ -28,6 +30,8 @@ enum : int {
     kVersion,
     kFormat,
     kNoBom,
+    kNoSync,
+    kCsvSafe,
 };
 
 const option kLongOptions[] = {
@@ -50,6 +54,8 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"format", required_argument, nullptr, kFormat},
     {"no-bom", no_argument, nullptr, kNoBom},
+    {"no-sync", no_argument, nullptr, kNoSync},
+    {"csv-safe", no_argument, nullptr, kCsvSafe},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -239,6 +245,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kNoBom:
                 o.byteOrderMark = false;
                 break;
+            case kNoSync:
+                o.noSync = true;
+                break;
+            case kCsvSafe:
+                o.csvSafe = true;
+                break;
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
                 if (!jobs || *jobs < 1) {
@@ -285,9 +297,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.byteOrderMark && o.format != OutputFormat::Csv) {
         return fail("--no-bom applies to --format csv only");
     }
+    if (o.csvSafe && o.format != OutputFormat::Csv) {
+        return fail("--csv-safe applies to --format csv only");
+    }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
+    }
+    // Standard input is a stream: it can be read once, and has no name to propose a table from.
+    if (std::count(o.inputs.begin(), o.inputs.end(), kStandardStream) > 1) {
+        return fail("INPUT '-' (standard input) is given more than once; it can be read once");
+    }
+    if (!o.info && !o.output && std::count(o.inputs.begin(), o.inputs.end(), kStandardStream) > 0) {
+        return fail("INPUT '-' (standard input) needs -o/--output to name its table");
     }
     if (o.output && o.inputs.size() > 1 && !o.info) {
         return fail("-o/--output names one table, but " + std::to_string(o.inputs.size()) +
@@ -310,6 +332,10 @@ Output:
       --format FORMAT      table (default): the window's text table; las: LAS 2.0;
                            csv: comma-separated values; all from the same resampled rows
       --no-bom             csv: leave out the UTF-8 byte order mark at the start
+      --csv-safe           csv: start text cells that begin with =, +, - or @ with an
+                           apostrophe, so that a spreadsheet does not run them as formulas
+      --no-sync            do not sync tables to the disk (faster for throwaway tables; a
+                           power cut soon after may lose them)
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
@@ -339,9 +365,13 @@ Other:
       --version            the version
 
 Every INPUT is tried; a file that fails does not stop the others. Two INPUTs whose tables
-would have the same name, and a table that would overwrite an INPUT, are refused before
-anything is written. Tables are written to a temporary file and renamed into place only
-when complete. Warnings (such as a log that ends early) and, at the end, each failure
+would be the same file (symbolic links followed, dangling ones too), and a table that would
+overwrite an INPUT, are refused before anything is written. A table that is a regular file
+is written to an unnamed (or else a hidden temporary) file, synced to the disk, and put in
+place only when complete, so that a crash, a kill or a power cut leaves the old table or
+the whole new one. '-o -', /dev/stdout, /dev/fd/N, a pipe, a FIFO (waited for until a
+program reads it) and a character device such as /dev/null are written in place, as a
+stream; a block device is refused. An INPUT '-' is standard input, read once (with -o). Warnings (such as a log that ends early) and, at the end, each failure
 with its reason and the count of converted and failed files go to standard error.
 
 LAS 2.0 (--format las): one line per depth (WRAP NO), CR LF line ends, printable ASCII
@@ -362,9 +392,10 @@ DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repe
 GR_2), then the depth and values with three decimals; NaN and infinite values are empty
 cells. CR LF line ends.
 
-Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being converted
+Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops the batch: no new file starts, files being converted
 stop and get no table, the summary is printed, and the tool ends by that signal; a second
-Ctrl-C ends it at once.
+Ctrl-C ends it at once. A closed standard error (2>&1 | head) only stops the messages.
+File names, paths and texts from logs are printed with controls escaped (\xNN, \uXXXX).
 
 Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
 2 for a usage error (nothing converted).
@@ -384,7 +415,7 @@ std::string VersionText() {
 }
 
 std::string UsageErrorText(const std::string& error) {
-    return std::string(kProgramName) + ": " + error + "\nTry '" + kProgramName +
+    return std::string(kProgramName) + ": " + TerminalSafe(error) + "\nTry '" + kProgramName +
            " --help' for more information.\n";
 }
 
