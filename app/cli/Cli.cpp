@@ -16,6 +16,7 @@
 #include "Console.h"
 #include "CurveSelection.h"
 #include "Error.h"
+#include "FloatEnvironment.h"
 #include "FileSettings.h"
 #include "Info.h"
 #include "Interrupt.h"
@@ -200,18 +201,44 @@ int RunBatch(const CliOptions& options) {
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
+// The data rows a conversion with these options would write: the pass itself, run without
+// formatting a byte, since a file that ends early ends it early too. Nothing when the settings
+// would be refused.
+std::optional<std::uint64_t> CountRows(OpenResult& opened, const CliOptions& options) {
+    struct Counter final : RowSink {
+        void Row(float, std::span<const float>) override {}
+    };
+    try {
+        const FieldTexts fields =
+            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+        const std::vector<bool> all(opened.view.curveNames.size(), true);
+        const RunRequest request = MakeRunRequest(options, fields, all, "");
+        const FloatEnvironment env;
+        const ConversionSettings settings = SettingsForRun(request, opened.log);
+        Counter counter;
+        return ResampleFrames(settings, opened.log, counter).rows;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 int RunInfo(const CliOptions& options) {
     Console console(STDERR_FILENO, false);
     bool first = true;
     int failed = 0;
     for (const auto& input : options.inputs) {
         try {
-            const OpenResult opened = OpenInput(input);
+            OpenResult opened = OpenInput(input);
             std::optional<std::uint64_t> size;
             struct stat st {};
-            if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
+            const int statResult = input == kStandardStream ? ::fstat(STDIN_FILENO, &st)
+                                                            : ::stat(input.c_str(), &st);
+            if (statResult == 0 && S_ISREG(st.st_mode)) {
+                size = static_cast<std::uint64_t>(st.st_size);
+            }
+            const std::optional<std::uint64_t> rows = CountRows(opened, options);
             // A blank line between logs keeps each record a paragraph of its own.
-            WriteStdout((first ? "" : "\n") + DescribeLog(opened, size));
+            WriteStdout((first ? "" : "\n") + DescribeLog(opened, size, rows));
             first = false;
         } catch (const Error& e) {
             std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "CurveSelection.h"
 
 #include "Error.h"
+#include "TerminalText.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
@@ -11,15 +12,19 @@ std::string ListForMessage(const std::vector<std::string>& rawNames) {
     std::string list = "the log has ";
     for (std::size_t i = 0; i < rawNames.size(); ++i) {
         if (i > 0) list += ", ";
-        list += "'" + DecodeForDisplay(rawNames[i]) + "'";
+        list += "'" + ShownName(rawNames[i]) + "'";
     }
     return list;
 }
 
 }  // namespace
 
+std::string ShownName(const std::string& raw) {
+    return TerminalSafe(DecodeForDisplay(raw));
+}
+
 bool CurveNameMatches(const std::string& raw, const std::string& typed) {
-    return raw == typed || DecodeForDisplay(raw) == typed;
+    return raw == typed || DecodeForDisplay(raw) == typed || ShownName(raw) == typed;
 }
 
 std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,

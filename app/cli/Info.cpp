@@ -1,7 +1,9 @@
 #include "Info.h"
 
+#include "CurveSelection.h"
 #include "DisplayText.h"
 #include "LogHeader.h"
+#include "TerminalText.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
@@ -10,17 +12,19 @@ namespace {
 void Line(std::string& out, const char* key, const std::string& value) {
     out += key;
     out += ": ";
-    out += value;
+    out += TerminalSafe(value);
     out += '\n';
 }
 
 }  // namespace
 
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                        std::optional<std::uint64_t> rows) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
     std::string out;
-    // The path is shown decoded too, so that a control character in it cannot break the lines.
+    // The path is shown decoded too, and every value made safe for a terminal, so that a control
+    // character in it cannot break the lines.
     Line(out, "path", DecodeForDisplay(opened.log.path));
     Line(out, "text-a", DecodeForDisplay(h.TextA));
     Line(out, "text-b", DecodeForDisplay(h.TextB));
@@ -38,8 +42,9 @@ std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> f
     Line(out, "default-start", v.Edit3);
     Line(out, "default-end", v.Edit4);
     Line(out, "default-step", v.Edit5);
+    if (rows) Line(out, "rows", std::to_string(*rows));
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
-        out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + '\n';
+        out += "curve " + std::to_string(i) + ": " + ShownName(v.curveNames[i]) + '\n';
     }
     return out;
 }

@@ -12,7 +12,9 @@ namespace bw::cli {
 /// start-depth, end-depth, sample-interval, curve-count, file-size, frames, the defaults the
 /// tool would use (mode, start, end, step), then "curve N: NAME" for each curve. Texts and names
 /// are decoded for display; depths are shown as the window shows them. `fileSize` is the size of
-/// the file when known.
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
+/// the file when known; `rows`, when known, the number of data rows a conversion with the same
+/// settings would write, shown after the defaults.
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
+                        std::optional<std::uint64_t> rows = std::nullopt);
 
 }  // namespace bw::cli

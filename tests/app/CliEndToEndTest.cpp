@@ -455,6 +455,7 @@ TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
               "default-start: 1000\n"
               "default-end: 1001\n"
               "default-step: 0.125\n"
+              "rows: 9\n"
               "curve 0: GR\n"
               "curve 1: 深度\n"
               "curve 2: \\xFF\\x01\n"
@@ -473,6 +474,7 @@ TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
               "default-start: 1000\n"
               "default-end: 1010\n"
               "default-step: 2\n"
+              "rows: 6\n"
               "curve 0: GR\n"
               "curve 1: CALI\n"
               "curve 2: RT\n");

@@ -119,7 +119,8 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"-x", "a"}, "unknown option '-x'"},
         {{"-qx", "a"}, "unknown option '-x'"},
         {{"--c", "a"},
-         "option '--c' is ambiguous; it could be --concise, --curves, --curve-indexes, --count"},
+         "option '--c' is ambiguous; it could be --concise, --curves, --curve-indexes, --count, "
+         "--csv-safe"},
         {{"--curve", "GR", "a"},
          "option '--curve' is ambiguous; it could be --curves, --curve-indexes"},
         {{"--tab=1", "a"}, "option '--tab' takes no value"},
