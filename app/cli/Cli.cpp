@@ -16,8 +16,8 @@
 #include "Console.h"
 #include "CurveSelection.h"
 #include "Error.h"
-#include "FloatEnvironment.h"
 #include "FileSettings.h"
+#include "FloatEnvironment.h"
 #include "Info.h"
 #include "Interrupt.h"
 #include "OpenLog.h"
@@ -231,8 +231,8 @@ int RunInfo(const CliOptions& options) {
             OpenResult opened = OpenInput(input);
             std::optional<std::uint64_t> size;
             struct stat st {};
-            const int statResult = input == kStandardStream ? ::fstat(STDIN_FILENO, &st)
-                                                            : ::stat(input.c_str(), &st);
+            const int statResult =
+                input == kStandardStream ? ::fstat(STDIN_FILENO, &st) : ::stat(input.c_str(), &st);
             if (statResult == 0 && S_ISREG(st.st_mode)) {
                 size = static_cast<std::uint64_t>(st.st_size);
             }

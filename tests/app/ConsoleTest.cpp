@@ -26,6 +26,9 @@ TEST(Console, ProgressLineShowsBarPercentAndName) {
         {0, "abcdefghijklmnop.LOG", 0, 40, "[------------------------]   0% ....LOG"},
         {0, "深度深度深度深度.LOG", 0, 40, "[------------------------]   0% ....LOG"},
         {0, "well1.LOG", 0, 20, "[------------------------]   0% "},
+        // A hostile name can neither clear the screen nor reorder the line.
+        {7, "a\x1b[2J.LOG", 0, 80, "[#-----------------------]   7% a\\x1B[2J.LOG"},
+        {7, "a\xe2\x80\xae.LOG", 0, 80, "[#-----------------------]   7% a\\u202E.LOG"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RenderProgressLine(c.percent, c.name, c.others, c.columns), c.line) << c.name;
