@@ -296,6 +296,56 @@ TEST(OutputTargets, HostileNamesComeOutEscapedEverywhere) {
     EXPECT_NE(picked.out.find("\x1b[2J"), std::string::npos) << "the table keeps the raw name";
 }
 
+// A curve name a spreadsheet would run as a formula keeps its bytes unless --csv-safe asks for
+// the apostrophe; numbers, negative ones included, are never touched.
+TEST(OutputTargets, CsvSafeDefusesFormulaNamesOnly) {
+    TempDir dir;
+    test::LogSpec spec = test::FaultWellLog();
+    spec.curveCount = 4;
+    spec.names = {"=1+2", "-GR", "@X", "+RT"};
+    spec.frames = {{-1, -2, -3, -4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
+    test::WriteFile(dir.file("f.LOG"), test::BuildLog(spec));
+    const ChildResult plain = test::RunChild(
+        kProgram, {"f.LOG", "-q", "--format", "csv", "--no-bom", "-o", "-"}, {.cwd = dir.path()});
+    EXPECT_EQ(plain.out.substr(0, plain.out.find('\n', plain.out.find('\n') + 1) + 1),
+              "DEPTH,=1+2,-GR,@X,+RT\r\n1000.000,-1.000,-2.000,-3.000,-4.000\r\n");
+    const ChildResult safe = test::RunChild(
+        kProgram, {"f.LOG", "-q", "--format", "csv", "--no-bom", "--csv-safe", "-o", "-"},
+        {.cwd = dir.path()});
+    EXPECT_EQ(safe.out.substr(0, safe.out.find('\n', safe.out.find('\n') + 1) + 1),
+              "DEPTH,'=1+2,'-GR,'@X,'+RT\r\n1000.000,-1.000,-2.000,-3.000,-4.000\r\n");
+    const ChildResult table =
+        test::RunChild(kProgram, {"f.LOG", "--csv-safe", "-o", "-"}, {.cwd = dir.path()});
+    EXPECT_EQ(table.exitCode, 2);
+    EXPECT_EQ(table.err,
+              "borewise-convert: --csv-safe applies to --format csv only\n"
+              "Try 'borewise-convert --help' for more information.\n");
+}
+
+// A log without curves has frames of no bytes: its depth range alone makes the table, which can
+// be huge. It converts as before, with a note, and --info tells the rows beforehand.
+TEST(OutputTargets, LogWithoutCurvesGetsANoteAndInfoCountsItsRows) {
+    TempDir dir;
+    test::LogSpec spec = test::FaultWellLog();
+    spec.curveCount = 0;
+    spec.names.clear();
+    spec.frames.clear();
+    spec.endDepth = 1100.0f;
+    test::WriteFile(dir.file("none.LOG"), test::BuildLog(spec));
+    const ChildResult r =
+        test::RunChild(kProgram, {"none.LOG", "--step", "0.5"}, {.cwd = dir.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err,
+              "borewise-convert: note: 'none.LOG': the log has no curves: its table is one row of "
+              "depths for every output depth of its range (--info shows how many rows)\n" +
+                  kOne);
+    const ChildResult info =
+        test::RunChild(kProgram, {"--info", "--step", "0.5", "none.LOG"}, {.cwd = dir.path()});
+    EXPECT_NE(info.out.find("\nrows: 201\n"), std::string::npos) << info.out;
+    const std::string table = Text(dir.file("none.txt"));
+    EXPECT_NE(table.find("  1100.000\r\n"), std::string::npos);
+}
+
 // A block device is a disk: a typo must never overwrite one. The device node is made in the
 // test's folder, so no real disk is named.
 TEST(OutputTargets, BlockDeviceIsRefused) {
