@@ -371,8 +371,9 @@ is written to an unnamed (or else a hidden temporary) file, synced to the disk, 
 place only when complete, so that a crash, a kill or a power cut leaves the old table or
 the whole new one. '-o -', /dev/stdout, /dev/fd/N, a pipe, a FIFO (waited for until a
 program reads it) and a character device such as /dev/null are written in place, as a
-stream; a block device is refused. An INPUT '-' is standard input, read once (with -o). Warnings (such as a log that ends early) and, at the end, each failure
-with its reason and the count of converted and failed files go to standard error.
+stream; a block device is refused. An INPUT '-' is standard input, read once (with -o).
+Warnings (such as a log that ends early) and, at the end, each failure with its reason and
+the count of converted and failed files go to standard error.
 
 LAS 2.0 (--format las): one line per depth (WRAP NO), CR LF line ends, printable ASCII
 only. Depths are taken to be metres (M), except in decimetre mode on a log with interval
@@ -392,10 +393,11 @@ DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repe
 GR_2), then the depth and values with three decimals; NaN and infinite values are empty
 cells. CR LF line ends.
 
-Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops the batch: no new file starts, files being converted
-stop and get no table, the summary is printed, and the tool ends by that signal; a second
-Ctrl-C ends it at once. A closed standard error (2>&1 | head) only stops the messages.
-File names, paths and texts from logs are printed with controls escaped (\xNN, \uXXXX).
+Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops the batch: no new file starts, files
+being converted stop and get no table, the summary is printed, and the tool ends by that
+signal; a second one ends it at once. A closed standard error (2>&1 | head) only stops the
+messages. File names, paths and texts from logs are printed with controls escaped (\xNN,
+\uXXXX).
 
 Exit status: 0 when every INPUT was converted (or shown with --info), 1 when any failed,
 2 for a usage error (nothing converted).
