@@ -30,10 +30,32 @@ void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
+// True when `text` holds something a terminal acts on: a C0 control, DEL, a byte outside valid
+// UTF-8 (read alone, 0x9B is a CSI), a C1 control or a bidirectional control. Written apart
+// from TerminalSafe, as the check of it.
 bool HasControl(std::string_view text) {
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || u == 0x9B) return true;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) return true;
+            ++i;
+            continue;
+        }
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return true;
+        std::uint32_t cp = b & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0u) != 0x80u) return true;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return true;
+        if (cp <= 0x9F || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) {
+            return true;
+        }
+        i += length;
     }
     return false;
 }

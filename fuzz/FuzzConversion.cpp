@@ -73,17 +73,27 @@ class CheckingSink final : public bw::ByteSink {
 };
 
 // A folder of this process's own for tables written through files, removed at exit.
+class TableFolderHolder {
+  public:
+    TableFolderHolder() {
+        path_ = (std::filesystem::temp_directory_path() / "fuzzconv.XXXXXX").string();
+        if (::mkdtemp(path_.data()) == nullptr) Fail("cannot make a folder for tables");
+    }
+    ~TableFolderHolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TableFolderHolder(const TableFolderHolder&) = delete;
+    TableFolderHolder& operator=(const TableFolderHolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 const std::string& TableFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzzconv.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder for tables");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(TableFolder(), ec);
-        });
-        return pattern;
-    }();
-    return folder;
+    static const TableFolderHolder folder;
+    return folder.Path();
 }
 
 // The run again through RunConversion into a file: the same bytes, and nothing else left.
