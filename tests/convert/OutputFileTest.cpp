@@ -29,7 +29,9 @@ TEST(OutputFile, NamesOwnDescriptorKnowsTheStreamPaths) {
     for (const auto& c : cases) {
         int fd = -1;
         EXPECT_EQ(NamesOwnDescriptor(c.path, fd), c.fd >= 0) << c.path;
-        if (c.fd >= 0) EXPECT_EQ(fd, c.fd) << c.path;
+        if (c.fd >= 0) {
+            EXPECT_EQ(fd, c.fd) << c.path;
+        }
     }
 }
 
