@@ -133,6 +133,30 @@ bool SameRows(const std::string& a, const std::string& b) {
     return rows(a) == rows(b);
 }
 
+// What the syncs that make a table durable cost: a batch of small tables (where they weigh
+// most) written with and without them, into the same folder.
+void SyncCost(const std::string& dir) {
+    constexpr int kTables = 50;
+    constexpr long kFrames = 2000;  // a table of about 0.5 MB
+    const std::string log = dir + "/small.LOG";
+    GenerateLog(log, kFrames);
+    std::printf("\nsyncs, %d small tables of %ld frames each:\n", kTables, kFrames);
+    for (const bool sync : {true, false}) {
+        Timer timer;
+        std::uint64_t bytes = 0;
+        for (int i = 0; i < kTables; ++i) {
+            auto opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+            bw::RunRequest request = Request(dir + "/small.txt", "0.125");
+            request.sync = sync;
+            bytes += bw::RunConversion(request, opened.log).bytes;
+        }
+        Print(sync ? "RunConversion, synced (default)" : "RunConversion, --no-sync", bytes, timer);
+        std::printf("%-46s %7.1f ms per table\n", "", Seconds(timer.wall) * 1000.0 / kTables);
+    }
+    std::filesystem::remove(dir + "/small.txt");
+    std::filesystem::remove(log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +248,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+        SyncCost(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convert_bench: %s\n", e.what());
         status = 1;

@@ -57,9 +57,17 @@ std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
     return columns;
 }
 
+std::string DefusedCsvText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+        return "'" + std::string(text);
+    }
+    return std::string(text);
+}
+
 CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context)
     : out_(out),
       byteOrderMark_(context.csvByteOrderMark),
+      safe_(context.csvSafe),
       grid_(context.grid),
       decimals_(context.valueDecimals) {
     const std::vector<int> indexes = SelectedIndexes(settings, context.names.size());
@@ -72,7 +80,7 @@ void CsvWriter::Begin() {
     if (byteOrderMark_) out_.Append(kByteOrderMark);
     for (std::size_t i = 0; i < header_.size(); ++i) {
         if (i > 0) out_.Put(',');
-        out_.Append(CsvField(header_[i]));
+        out_.Append(CsvField(safe_ ? DefusedCsvText(header_[i]) : header_[i]));
     }
     out_.Append(kLineEnd);
 }

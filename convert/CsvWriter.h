@@ -26,6 +26,10 @@ std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
 /// double quote, a CR or an LF; as it is otherwise.
 std::string CsvField(std::string_view text);
 
+/// `text` with an apostrophe in front when it begins with '=', '+', '-' or '@', which a
+/// spreadsheet would run as a formula; other text unchanged. For --csv-safe text cells only.
+std::string DefusedCsvText(std::string_view text);
+
 /// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row (names, or the
 /// LAS mnemonics when the context asks for them), then one row per point of the context's exact
 /// grid with its depth written exactly and each value in its shortest exact form (or the
@@ -48,6 +52,7 @@ class CsvWriter final : public OutputWriter, private RowSink {
     OutputBuffer& out_;
     std::vector<std::string> header_;
     bool byteOrderMark_;
+    bool safe_;
     ExactGrid grid_;
     int decimals_;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Error.h"
+#include "Stop.h"
 
 namespace bw {
 
@@ -14,7 +15,11 @@ void FdSink::Write(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            // A stop interrupts a write that waits for a slow reader; anything else retries.
+            if (errno == EINTR) {
+                ThrowIfStopped();
+                continue;
+            }
             throw Error(QuotePath(name_) + ": cannot write the table: " + SystemReason(errno));
         }
         if (n == 0) {

@@ -7,15 +7,22 @@
 
 namespace bw {
 
-/// The file a table is written into. For a regular file (or a new one) that is a temporary file
-/// in the target's folder, put in the target's place only by Commit, so that the target holds
-/// either its old bytes or a whole table. A device or pipe cannot be replaced that way and is
-/// written directly.
+/// The file a table is written into. A regular file (or a new one) is written as an unnamed
+/// file in the target's folder where the file system allows it (otherwise as a hidden
+/// temporary file there), synced, and put in the target's place only by Commit, which syncs
+/// the folder too: after a crash or a power cut the target holds either its old bytes or the
+/// whole table, and a killed run leaves no file behind. A stream (standard output,
+/// /dev/stdout, /dev/fd/N, a pipe, a FIFO, a character device) cannot be replaced that way and
+/// is written in place. A block device is refused.
 class OutputFile {
   public:
-    /// Prepares to write `path`, refusing a folder, a read-only file, a dangling symbolic link
-    /// and the file `input` (the open log, also through links). Throws bw::Error naming `path`.
-    OutputFile(const std::string& path, const std::optional<FileId>& input);
+    /// Prepares to write `path`, refusing a folder, a block device, a read-only file, a dangling
+    /// symbolic link and the file `input` (the open log, also through links). "/dev/stdout",
+    /// "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" write to the descriptor the program
+    /// already has, so that a shell's `>>` appends. A FIFO is opened without waiting for a
+    /// reader; the wait for one ends when a stop is asked for (Stop.h). `sync` false skips the
+    /// syncs, for throwaway tables. Throws bw::Error naming `path`.
+    OutputFile(const std::string& path, const std::optional<FileId>& input, bool sync = true);
     /// Removes the temporary file unless Commit succeeded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -25,18 +32,31 @@ class OutputFile {
     int Fd() const { return fd_; }
     /// The path as the user gave it, for messages.
     const std::string& Path() const { return path_; }
-    /// True when the target is written directly (a device or pipe).
-    bool Direct() const { return tempPath_.empty(); }
+    /// True when the target is written in place (a stream).
+    bool Direct() const { return direct_; }
 
-    /// Closes the file, checking that everything reached it, and puts it in the target's place.
+    /// Syncs the table, closes it checking that everything reached it, puts it in the target's
+    /// place and syncs the folder. A failure of any step is a write error.
     void Commit();
 
   private:
+    void OpenStream(int mode);
+    void OpenDescriptor(int fd);
+    void OpenTemporary(bool exists, unsigned mode);
+    void LinkIntoPlace();
+
     std::string path_;      // as given
     std::string target_;    // the file that ends up holding the table (links resolved)
-    std::string tempPath_;  // empty when writing directly
+    std::string tempPath_;  // the named temporary file, once there is one
+    bool direct_ = false;   // written in place
+    bool unnamed_ = false;  // an O_TMPFILE not yet linked anywhere
+    bool sync_ = true;
     int fd_ = -1;
     bool committed_ = false;
 };
+
+/// True when `path` names a descriptor the program already holds ("/dev/stdout",
+/// "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N"); sets `fd` to it.
+bool NamesOwnDescriptor(const std::string& path, int& fd);
 
 }  // namespace bw

@@ -29,6 +29,7 @@ struct OutputContext {
     std::int16_t selectedCount = 0;  ///< the count the table prints
     bool csvByteOrderMark = true;    ///< CSV: start with the UTF-8 byte order mark
     bool csvMnemonics = false;       ///< CSV: the LAS mnemonics in the header row, not the names
+    bool csvSafe = false;            ///< CSV: defuse text cells that begin a formula
     std::string lasDate;             ///< LAS: the DATE entry; empty for today's local date
     LasEncoding lasEncoding = LasEncoding::Ascii;  ///< LAS: how names and titles are written
     /// LAS and CSV mnemonics: the user's own, ahead of the built-in ones; may be null.

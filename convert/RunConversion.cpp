@@ -82,6 +82,7 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
                           .selectedCount = request.selectedCount,
                           .csvByteOrderMark = request.csvByteOrderMark,
                           .csvMnemonics = request.csvMnemonics,
+                          .csvSafe = request.csvSafe,
                           .lasDate = request.lasDate,
                           .lasEncoding = request.lasEncoding,
                           .mnemonics = request.mnemonics,
@@ -204,7 +205,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
     RequireOpenLog(log);
     // Everything that can be checked is checked before the output is touched.
     const RunPlan plan = PlanRun(request, log);
-    OutputFile file(request.outputPath, log.fileId);
+    OutputFile file(request.outputPath, log.fileId, request.sync);
     return ClosingLogAfterFrames(log, [&] {
         FdSink sink(file.Fd(), request.outputPath);
         // Beside the output, whose disk must hold the result anyway; a device or pipe has no

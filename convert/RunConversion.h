@@ -43,6 +43,8 @@ struct RunRequest {
     bool stepChosen = true;
     /// LAS and CSV: decimals of each value, or kShortestDecimals for the shortest exact text.
     int valueDecimals = -1;
+    bool csvSafe = false;  ///< CSV: text cells that a spreadsheet would run start with '
+    bool sync = true;      ///< sync the table and its folder to the disk before reporting success
 };
 
 /// What a completed run reports.

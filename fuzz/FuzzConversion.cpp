@@ -3,15 +3,24 @@
 // ends with CR LF, whose size is the one reported, and which is the same byte for byte when the
 // run is repeated into memory.
 //
+// The format and the main settings come from the input too, so the LAS and CSV writers are
+// fuzzed as well as the table; a flag sends the run through a real output file, whose bytes must
+// be the memory table's and which must leave no other file behind.
+//
 // Input layout: byte 0 holds flags (bit 0 metric mode, bit 1 TAB mode, bit 2 concise mode, bit 3
-// ',' as decimal separator, bit 4 take the texts Open proposes instead of the fuzzed ones); bytes
+// ',' as decimal separator, bit 4 take the texts Open proposes instead of the fuzzed ones, bits 5
+// and 6 the format: 0 table, 1 LAS, 2 CSV, 3 CSV without byte order mark and with formula-like
+// names defused, bit 7 also write the table into a file); bytes
 // 1 to 8 the check marks of curves 0 to 63; bytes 9 and 10 the printed curve count; then the
 // texts of the three fields, each ended by a line feed; the rest is the log file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +72,57 @@ class CheckingSink final : public bw::ByteSink {
     std::string kept_;
 };
 
+// A folder of this process's own for tables written through files, removed at exit.
+class TableFolderHolder {
+  public:
+    TableFolderHolder() {
+        path_ = (std::filesystem::temp_directory_path() / "fuzzconv.XXXXXX").string();
+        if (::mkdtemp(path_.data()) == nullptr) Fail("cannot make a folder for tables");
+    }
+    ~TableFolderHolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TableFolderHolder(const TableFolderHolder&) = delete;
+    TableFolderHolder& operator=(const TableFolderHolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+const std::string& TableFolder() {
+    static const TableFolderHolder folder;
+    return folder.Path();
+}
+
+// The run again through RunConversion into a file: the same bytes, and nothing else left.
+void CheckThroughFile(bw::RunRequest request, const std::vector<std::uint8_t>& logBytes,
+                      const bw::MemoryTable& memory) {
+    const std::string path = TableFolder() + "/table.out";
+    request.outputPath = path;
+    request.sync = false;  // the syncs are the same calls every time and slow the fuzzer down
+    bw::OpenResult opened =
+        bw::OpenLogBytes("fuzz.LOG", logBytes, bw::UnitMode::Decimetre, request.decimalSeparator);
+    const bw::RunReport report = bw::RunConversion(request, opened.log);
+    std::string bytes;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char block[65536];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+            bytes.append(block, n);
+        std::fclose(in);
+    }
+    Check(bytes == memory.bytes, "the table written into a file differs from memory");
+    Check(report.bytes == memory.report.bytes, "the file run reported another size");
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TableFolder())) {
+        (void)entry;
+        ++entries;
+    }
+    Check(entries == 1, "the file run left another file behind");
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.conciseMode = (flags & 4) != 0;
     request.decimalSeparator = (flags & 8) != 0 ? ',' : '.';
     const bool proposedTexts = (flags & 16) != 0;
+    const int format = (flags >> 5) & 3;
+    request.format = format == 0   ? bw::OutputFormat::Table
+                     : format == 1 ? bw::OutputFormat::Las
+                                   : bw::OutputFormat::Csv;
+    request.csvByteOrderMark = format != 3;
+    request.csvSafe = format == 3;
+    request.lasDate = "2026-01-01";  // the same in every run, so repeats compare
+    const bool throughFile = (flags & 128) != 0;
     for (int i = 0; i < 64; ++i)
         request.selected.push_back(((data[1 + i / 8] >> (i % 8)) & 1) != 0);
     request.selectedCount = static_cast<std::int16_t>(data[9] | (data[10] << 8));
@@ -122,7 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!opened.log.IsOpen(), "a finished run left the log open");
     Check(report.bytes == sink.Total(), "reported size differs from the bytes written");
     Check(sink.Last() == '\n', "table does not end with a line end");
-    Check(report.bytes >= report.rows * 15, "fewer bytes than the rows need");
+    // A table row is at least a 13-character depth and CR LF; a CSV or LAS row at least a depth
+    // with three decimals ("0.000") and CR LF.
+    const std::uint64_t rowBytes = request.format == bw::OutputFormat::Table ? 15 : 7;
+    Check(report.bytes >= report.rows * rowBytes, "fewer bytes than the rows need");
 
     if (sink.Total() <= CheckingSink::kKeep) {
         bw::OpenResult again = open();
@@ -131,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(table.report.rows == report.rows && table.report.bytes == report.bytes &&
                   table.report.warnings == report.warnings,
               "the same run reported otherwise");
+        if (throughFile) CheckThroughFile(request, logBytes, table);
     }
     return 0;
 }

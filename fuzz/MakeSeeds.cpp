@@ -124,6 +124,12 @@ void Write(const std::filesystem::path& folder, const std::string& name, const B
     bw::test::WriteFile((folder / name).string(), bytes);
 }
 
+// The bytes of a string literal, NUL bytes inside it included, without the final NUL.
+template <std::size_t N>
+Bytes Args(const char (&text)[N]) {
+    return Bytes(text, text + N - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +148,25 @@ int main(int argc, char** argv) {
               EncodeConversion(16 | 1 | 2 | 4, 0x5ull, 2, "\n\n\n", log));
         Write(folder / "conversion", name + "-typed",
               EncodeConversion(8, 0x3ull, -1, "1000,5\n1e9\n0.2\n", log));
+        // The other formats, one of them through a real file.
+        Write(folder / "conversion", name + "-las-metric",
+              EncodeConversion(16 | 1 | 32, ~0ull, 3, "\n\n\n", log));
+        Write(folder / "conversion", name + "-csv-file",
+              EncodeConversion(16 | 64 | 128, 0x7ull, 3, "\n\n\n", log));
+        Write(folder / "conversion", name + "-csv-safe-nobom",
+              EncodeConversion(16 | 96, ~0ull, 3, "\n\n\n", log));
     }
+    // Command lines, each argument ended by a NUL byte.
+    const std::pair<const char*, Bytes> commandLines[] = {
+        {"plain", Args("well.LOG\0")},
+        {"output-dir-twice", Args("-d\0/tmp\0a.LOG\0a.ZH\0a.LOG\0")},
+        {"every-option",
+         Args("-o\0-\0--start=1\0--end\0002\0--step\0.5\0--metric\0--format\0csv\0--csv-safe\0"
+              "--no-bom\0--no-sync\0--curves\0GR,\0--curve-indexes=0\0-j3\0-q\0-\0")},
+        {"bad-option", Args("--\x1b[2J\0-x\0--c\0")},
+        {"info", Args("--info\0-\0b.LOG\0--tab\0")},
+    };
+    for (const auto& [name, line] : commandLines) Write(folder / "cli", name, line);
     for (const auto& seed : SettingsSeeds())
         Write(folder / "settings", seed.name, EncodeSettings(seed));
     return 0;

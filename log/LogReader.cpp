@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Error.h"
+#include "Stop.h"
 
 namespace bw {
 namespace {
@@ -55,6 +56,18 @@ std::size_t FileSource::Read(void* buffer, std::size_t size) {
     }
 }
 
+std::size_t StreamSource::Read(void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) {
+            ThrowIfStopped();
+            continue;
+        }
+        throw Error(QuotePath(name_) + ": cannot read: " + SystemReason(errno));
+    }
+}
+
 std::size_t MemorySource::Read(void* buffer, std::size_t size) {
     const std::size_t n = std::min(size, bytes_.size() - position_);
     if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
@@ -92,10 +105,13 @@ std::size_t LogReader::Fill(std::uint8_t* out, std::size_t size) {
     return done;
 }
 
-std::size_t LogReader::ReadHeaderBytes(std::uint8_t* out) { return Fill(out, kHeaderSize); }
+std::size_t LogReader::ReadHeaderBytes(std::uint8_t* out) {
+    return Fill(out, kHeaderSize);
+}
 
 void LogReader::SetCurveCount(int curveCount) {
-    frameBytes_ = static_cast<std::size_t>(std::clamp(curveCount, 0, kFrameCapacity)) * sizeof(float);
+    frameBytes_ =
+        static_cast<std::size_t>(std::clamp(curveCount, 0, kFrameCapacity)) * sizeof(float);
 }
 
 std::size_t LogReader::ReadFrame(float* out) {

@@ -13,7 +13,7 @@ namespace bw {
 
 /// Where the bytes of a log come from: a file or, for tests and fuzzing, memory.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     /// Reads up to `size` bytes at the current position; returns the count, 0 at the end.
     /// Throws bw::Error when the read fails.
@@ -31,7 +31,7 @@ struct FileId {
 
 /// A log file opened for reading; the descriptor is kept at full width and closed on destruction.
 class FileSource final : public ByteSource {
-public:
+  public:
     /// Opens `path` read-only. Throws bw::Error when it cannot be opened or is not a regular file.
     explicit FileSource(const std::string& path);
     ~FileSource() override;
@@ -43,22 +43,35 @@ public:
     /// Device and inode of the open file.
     FileId Id() const { return id_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     FileId id_;
     std::uint64_t size_ = 0;
 };
 
+/// A log read from a stream (standard input, a pipe) once, front to back, as the pass reads
+/// any log. The descriptor is not owned. A read that waits ends when a stop is asked for.
+class StreamSource final : public ByteSource {
+  public:
+    /// Reads from `fd`; messages quote `name`.
+    StreamSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    std::size_t Read(void* buffer, std::size_t size) override;
+
+  private:
+    int fd_;
+    std::string name_;
+};
+
 /// Bytes held in memory, read front to back.
 class MemorySource final : public ByteSource {
-public:
+  public:
     /// Takes the bytes to read.
     explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::size_t Read(void* buffer, std::size_t size) override;
     std::uint64_t SizeHint() const override { return bytes_.size(); }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
@@ -66,7 +79,7 @@ private:
 /// Reads a log strictly front to back: the header once, then one frame after another.
 /// Frames arrive through a large buffer, so a frame costs a copy, not a system call.
 class LogReader {
-public:
+  public:
     /// Wraps a source positioned at offset 0.
     explicit LogReader(std::unique_ptr<ByteSource> source);
 
@@ -84,7 +97,7 @@ public:
     /// Bytes consumed so far, counted from offset 0.
     std::uint64_t Position() const { return position_; }
 
-private:
+  private:
     std::size_t Fill(std::uint8_t* out, std::size_t size);
 
     std::unique_ptr<ByteSource> source_;

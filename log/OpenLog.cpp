@@ -1,5 +1,8 @@
 #include "OpenLog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 
 #include "DisplayText.h"
@@ -8,7 +11,9 @@
 namespace bw {
 namespace {
 
-std::string NumberForMessage(float v) { return DisplayText(v, '.'); }
+std::string NumberForMessage(float v) {
+    return DisplayText(v, '.');
+}
 
 OpenResult Finish(const std::string& path, std::unique_ptr<LogReader> reader,
                   std::optional<FileId> id, UnitMode modeBefore, char decimalSeparator) {
@@ -36,8 +41,8 @@ std::optional<std::string> DecimetreSelectedEdit5(float sampleInterval) {
 void ValidateLogHeader(const LogHeader& header, const std::string& path) {
     const std::string where = QuotePath(path) + ": header: ";
     if (header.CurveCount > kFrameCapacity) {
-        throw Error(where + "curve count is " + std::to_string(header.CurveCount) + ", need at most " +
-                    std::to_string(kFrameCapacity));
+        throw Error(where + "curve count is " + std::to_string(header.CurveCount) +
+                    ", need at most " + std::to_string(kFrameCapacity));
     }
     // A non-positive interval would never advance the depth past the end of the log.
     if (!std::isfinite(header.SampleInterval) || !(header.SampleInterval > 0.0f)) {
@@ -99,6 +104,21 @@ OpenResult OpenLogFile(const std::string& path, UnitMode modeBefore, char decima
     const FileId id = source->Id();
     return Finish(path, std::make_unique<LogReader>(std::move(source)), id, modeBefore,
                   decimalSeparator);
+}
+
+OpenResult OpenLogStream(const std::string& name, int fd, UnitMode modeBefore,
+                         char decimalSeparator) {
+    std::optional<FileId> id;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw Error(QuotePath(name) + ": cannot open: " + SystemReason(errno));
+    }
+    if (S_ISDIR(st.st_mode)) throw Error(QuotePath(name) + ": cannot open: it is a folder");
+    if (S_ISREG(st.st_mode)) {
+        id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    auto reader = std::make_unique<LogReader>(std::make_unique<StreamSource>(fd, name));
+    return Finish(name, std::move(reader), id, modeBefore, decimalSeparator);
 }
 
 OpenResult OpenLogBytes(const std::string& name, std::vector<std::uint8_t> bytes,

@@ -67,6 +67,12 @@ OpenView MakeOpenView(const LogHeader& header, UnitMode modeBefore, char decimal
 /// Opens the log at `path`, reads and checks its header. Throws bw::Error with a clear reason.
 OpenResult OpenLogFile(const std::string& path, UnitMode modeBefore, char decimalSeparator);
 
+/// The same as OpenLogFile for a log read once from the stream `fd` (standard input); `name`
+/// stands in for the path in messages. A regular file behind `fd` keeps its identity, so that
+/// the table cannot overwrite it.
+OpenResult OpenLogStream(const std::string& name, int fd, UnitMode modeBefore,
+                         char decimalSeparator);
+
 /// The same as OpenLogFile for a log held in memory; `name` stands in for the path in messages.
 OpenResult OpenLogBytes(const std::string& name, std::vector<std::uint8_t> bytes,
                         UnitMode modeBefore, char decimalSeparator);

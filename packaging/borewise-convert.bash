@@ -13,7 +13,8 @@ _borewise_convert() {
     else
         options='-o --output -d --output-dir --start --end --step --metric --decimetre --tab
             --concise --curves --curve-indexes --count --format --no-bom --decimals --csv-mnemonics
-            --las-encoding --mnemonics --info --json --strict --no-clobber -v --verbose -j --jobs
+            --las-encoding --mnemonics --csv-safe --no-sync --info --json --strict --no-clobber -v
+            --verbose -j --jobs
             -q --quiet -h --help --version'
         # A number or a list the log decides: nothing sensible to offer.
         takes_value='@(--start|--end|--step|--curves|--curve-indexes|--count|--decimals|-j|--jobs)'

@@ -1,11 +1,14 @@
 #include "Cli.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "CurveSelection.h"
 #include "Error.h"
 #include "FileSettings.h"
+#include "FloatEnvironment.h"
 #include "Info.h"
 #include "Interrupt.h"
 #include "MnemonicFile.h"
@@ -22,6 +26,7 @@
 #include "OutputPath.h"
 #include "OutputPlan.h"
 #include "RunConversion.h"
+#include "TerminalText.h"
 
 namespace bw::cli {
 namespace {
@@ -89,6 +94,25 @@ std::optional<std::string> AdjustmentNote(const SettingAdjustment& a, const CliO
     return head + " is below the table's minimum; using " + a.used;
 }
 
+// A log without curves has frames of no bytes: its depth range alone decides the rows, and a
+// few hundred bytes can give a table of gigabytes. Legitimate, but worth knowing before it runs.
+constexpr const char* kNoCurvesNote =
+    "the log has no curves: its table is one row of depths for every output depth of its range "
+    "(--info shows how many rows)";
+
+// "-" is standard input, read once as a stream.
+OpenResult OpenInput(const std::string& input) {
+    if (input == kStandardStream) {
+        return OpenLogStream(input, STDIN_FILENO, UnitMode::Decimetre, '.');
+    }
+    return OpenLogFile(input, UnitMode::Decimetre, '.');
+}
+
+// "-" is standard output, written in place like /dev/stdout.
+std::string OutputTarget(const std::string& output) {
+    return output == kStandardStream ? "/dev/stdout" : output;
+}
+
 Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& console,
                    bool showProgress) {
     Outcome outcome;
@@ -112,13 +136,17 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
     }
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
-        OpenResult opened = OpenLogFile(file.input, UnitMode::Decimetre, '.');
+        OpenResult opened = OpenInput(file.input);
         const auto selected = SelectCurves(opened.view.curveNames,
                                            CurveChoice{options.curveNames, options.curveIndexes},
                                            file.input, options.mnemonics.get());
         const FieldTexts fields =
             ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
-        const RunRequest request = MakeRunRequest(options, fields, selected, file.output);
+        const RunRequest request =
+            MakeRunRequest(options, fields, selected, OutputTarget(file.output));
+        if (opened.view.curveNames.empty()) {
+            console.Message(Prefixed("note: ", AboutInput(file.input, kNoCurvesNote)));
+        }
 
         const int ticket = console.BeginFile(ExtractFileName(file.input));
         ProgressFn show;
@@ -172,15 +200,32 @@ int RunBatch(const CliOptions& options) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
     const std::size_t threads = std::min({wanted, plan.size(), kMaxThreads});
+    std::atomic<std::size_t> finished{0};
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
+    std::vector<pthread_t> handles;
+    for (std::size_t t = 0; t < threads; ++t) {
         try {
-            pool.emplace_back(work);
+            pool.emplace_back([&] {
+                work();
+                ++finished;
+            });
+            handles.push_back(pool.back().native_handle());
         } catch (const std::system_error&) {
             break;  // the system has no more threads to give; the ones running share the work
         }
     }
-    work();
+    if (pool.empty()) {
+        work();
+    } else {
+        // The main thread only watches: a stop signal may reach any thread, while a worker may
+        // wait in a system call (a FIFO no one reads, a stalled pipe); it wakes them until they
+        // have all seen the stop.
+        while (finished.load() < pool.size()) {
+            const timespec pause{0, 20'000'000};
+            ::nanosleep(&pause, nullptr);
+            if (StopSignal() != 0) WakeThreads(handles);
+        }
+    }
     for (auto& t : pool) t.join();
 
     // Failures are listed together at the end, in the order of the INPUTs, so that a long batch
@@ -212,22 +257,55 @@ int RunBatch(const CliOptions& options) {
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
+// The data rows a conversion with these options would write: the pass itself, run without
+// formatting a byte, since a file that ends early ends it early too. Nothing when the settings
+// would be refused.
+std::optional<std::uint64_t> CountRows(OpenResult& opened, const CliOptions& options) {
+    struct Counter final : RowSink {
+        void Row(float, std::span<const float>) override {}
+    };
+    try {
+        const FieldTexts fields =
+            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+        const std::vector<bool> all(opened.view.curveNames.size(), true);
+        const RunRequest request = MakeRunRequest(options, fields, all, "");
+        const FloatEnvironment env;
+        const ConversionSettings settings = SettingsForRun(request, opened.log);
+        Counter counter;
+        if (options.format == OutputFormat::Table) {
+            return ResampleFrames(settings, opened.log, counter).rows;
+        }
+        // The exports lie on their exact grid.
+        const ExactGrid grid = ExportGridForRun(request, settings, opened.log);
+        return ResampleOnGrid(grid, SelectedIndexes(settings, all.size()), opened.log, counter)
+            .rows;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 int RunInfo(const CliOptions& options) {
     Console console(STDERR_FILENO, false);
     bool first = true;
     int failed = 0;
     for (const auto& input : options.inputs) {
         try {
-            const OpenResult opened = OpenLogFile(input, UnitMode::Decimetre, '.');
+            OpenResult opened = OpenInput(input);
             std::optional<std::uint64_t> size;
             struct stat st {};
-            if (::stat(input.c_str(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
+            const int statResult =
+                input == kStandardStream ? ::fstat(STDIN_FILENO, &st) : ::stat(input.c_str(), &st);
+            if (statResult == 0 && S_ISREG(st.st_mode)) {
+                size = static_cast<std::uint64_t>(st.st_size);
+            }
+            const std::optional<std::uint64_t> rows = CountRows(opened, options);
             if (options.json) {
                 // JSON Lines: one object per log, one per line.
-                WriteStdout(DescribeLogJson(opened, size, options.mnemonics.get()));
+                WriteStdout(DescribeLogJson(opened, size, rows, options.mnemonics.get()));
             } else {
                 // A blank line between logs keeps each record a paragraph of its own.
-                WriteStdout((first ? "" : "\n") + DescribeLog(opened, size, options.mnemonics.get()));
+                WriteStdout((first ? "" : "\n") +
+                            DescribeLog(opened, size, rows, options.mnemonics.get()));
             }
             first = false;
         } catch (const Error& e) {
@@ -244,6 +322,8 @@ int RunInfo(const CliOptions& options) {
 
 int RunCli(const std::vector<std::string>& args) {
     ParseOutcome parsed = ParseCommandLine(args);
+    // A closed pipe is the error of the write that meets it, never the end of a batch.
+    std::signal(SIGPIPE, SIG_IGN);
     // One reading for the whole batch, before any INPUT: a mistake in the file is one usage
     // error rather than the same failure for every log.
     if (parsed.action == Action::Convert || parsed.action == Action::Info) {

@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "TerminalText.h"
+
 namespace bw::cli {
 namespace {
 
@@ -103,7 +105,9 @@ int TerminalColumns(int fd) {
 
 }  // namespace
 
-std::string RenderProgressLine(int percent, std::string_view name, int othersRunning, int columns) {
+std::string RenderProgressLine(int percent, std::string_view rawName, int othersRunning,
+                               int columns) {
+    const std::string name = TerminalSafe(rawName);
     const int p = std::clamp(percent, 0, 100);
     std::string line = "[";
     const int filled = p * kBarWidth / 100;
@@ -146,7 +150,7 @@ Console::~Console() {
 void Console::Message(std::string_view line) {
     std::lock_guard lock(mutex_);
     ClearLocked();
-    std::string text(line);
+    std::string text = TerminalSafe(line);
     text += '\n';
     WriteLocked(text);
 }
@@ -205,9 +209,11 @@ void Console::ClearLocked() {
 }
 
 void Console::WriteLocked(std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!closed_ && !bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        // A closed pipe or terminal stays closed: stop printing, and let the conversions go on.
+        if (n < 0 && (errno == EPIPE || errno == EIO)) closed_ = true;
         if (n <= 0) return;  // nowhere left to report to
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

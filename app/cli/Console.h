@@ -24,7 +24,8 @@ class Console {
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    /// Writes `line` and a line end, clearing the bar first if it is shown.
+    /// Writes `line`, made safe for a terminal (TerminalSafe), and a line end, clearing the bar
+    /// first if it is shown. Once the stream is found closed (EPIPE), nothing more is written.
     void Message(std::string_view line);
     /// A file starts converting; returns its ticket for the calls below.
     int BeginFile(std::string name);
@@ -51,12 +52,14 @@ class Console {
     std::condition_variable wake_;
     bool stop_ = false;
     bool barShown_ = false;
+    bool closed_ = false;
     int nextTicket_ = 0;
     std::map<int, Running> running_;
     std::thread ticker_;
 };
 
-/// The bar line for a file `percent` (clamped to 0..100) of the way through, named `name`,
+/// The bar line for a file `percent` (clamped to 0..100) of the way through, named `name`
+/// (made safe for a terminal),
 /// with `othersRunning` more files converting, fitted into `columns` terminal columns.
 std::string RenderProgressLine(int percent, std::string_view name, int othersRunning, int columns);
 

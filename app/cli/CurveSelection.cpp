@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "LasNames.h"
+#include "TerminalText.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
@@ -12,7 +13,7 @@ std::string ListForMessage(const std::vector<std::string>& rawNames) {
     std::string list = "the log has ";
     for (std::size_t i = 0; i < rawNames.size(); ++i) {
         if (i > 0) list += ", ";
-        list += "'" + DecodeForDisplay(rawNames[i]) + "'";
+        list += "'" + ShownName(rawNames[i]) + "'";
     }
     return list;
 }
@@ -30,8 +31,12 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string ShownName(const std::string& raw) {
+    return TerminalSafe(DecodeForDisplay(raw));
+}
+
 bool CurveNameMatches(const std::string& raw, const std::string& typed) {
-    return raw == typed || DecodeForDisplay(raw) == typed;
+    return raw == typed || DecodeForDisplay(raw) == typed || ShownName(raw) == typed;
 }
 
 std::vector<bool> SelectCurves(const std::vector<std::string>& rawNames, const CurveChoice& choice,

@@ -14,9 +14,12 @@ struct CurveChoice {
     std::optional<std::vector<int>> indexes;        ///< --curve-indexes
 };
 
+/// A raw curve name as the tool prints it: decoded from GB18030, controls escaped.
+std::string ShownName(const std::string& raw);
+
 /// True when `typed` names the curve whose raw name is `raw`: the same bytes, or the same text
 /// once the raw name is decoded for display (so UTF-8 typed in a terminal finds a GB2312 name,
-/// and a name shown with \xNN escapes can be typed as shown).
+/// and a name shown with \xNN or \uXXXX escapes can be typed as shown).
 bool CurveNameMatches(const std::string& raw, const std::string& typed);
 
 /// The check mark of every curve of a log whose names are `rawNames` (slot order). A typed name

@@ -51,6 +51,8 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.endChosen = options.end.has_value();
     r.stepChosen = options.step.has_value();
     r.valueDecimals = options.decimals.value_or(kShortestDecimals);
+    r.csvSafe = options.csvSafe;
+    r.sync = !options.noSync;
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "Json.h"
 #include "LasNames.h"
 #include "LogHeader.h"
+#include "TerminalText.h"
 #include "TextCodec.h"
 
 namespace bw::cli {
@@ -59,7 +60,7 @@ std::vector<std::string> Problems(const LogHeader& h, std::uint64_t fileSize,
 }  // namespace
 
 LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
-                       const MnemonicMap* user) {
+                       std::optional<std::uint64_t> rows, const MnemonicMap* user) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
     LogInfo info;
@@ -89,6 +90,7 @@ LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fi
     number("default-start", v.Edit3);
     number("default-end", v.Edit4);
     number("default-step", v.Edit5);
+    if (rows) number("rows", std::to_string(*rows));
     // A default table step that does not divide the interval interpolates every row; the user
     // may want the frames as they are.
     try {
@@ -112,20 +114,23 @@ LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fi
 }
 
 std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
-                        const MnemonicMap* user) {
-    const LogInfo info = CollectLogInfo(opened, fileSize, user);
+                        std::optional<std::uint64_t> rows, const MnemonicMap* user) {
+    const LogInfo info = CollectLogInfo(opened, fileSize, rows, user);
     std::string out;
-    for (const InfoField& f : info.fields) out += f.key + ": " + f.value + '\n';
+    // Every value is made safe for a terminal, so that a control character in a path, a title
+    // or a name cannot break the lines or steer the terminal.
+    for (const InfoField& f : info.fields) out += f.key + ": " + TerminalSafe(f.value) + '\n';
     for (const InfoCurve& c : info.curves) {
-        out += "curve " + std::to_string(c.index) + ": " + c.name + " (" + c.mnemonic + ")\n";
+        out += "curve " + std::to_string(c.index) + ": " + TerminalSafe(c.name) + " (" +
+               TerminalSafe(c.mnemonic) + ")\n";
     }
-    for (const std::string& p : info.problems) out += "problem: " + p + '\n';
+    for (const std::string& p : info.problems) out += "problem: " + TerminalSafe(p) + '\n';
     return out;
 }
 
 std::string DescribeLogJson(const OpenResult& opened, std::optional<std::uint64_t> fileSize,
-                            const MnemonicMap* user) {
-    const LogInfo info = CollectLogInfo(opened, fileSize, user);
+                            std::optional<std::uint64_t> rows, const MnemonicMap* user) {
+    const LogInfo info = CollectLogInfo(opened, fileSize, rows, user);
     JsonObject object;
     for (const InfoField& f : info.fields) {
         if (f.number) {

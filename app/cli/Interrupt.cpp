@@ -1,19 +1,24 @@
 #include "Interrupt.h"
 
-#include <atomic>
+#include <signal.h>
+
+#include <array>
 #include <csignal>
 #include <cstdlib>
 
 #include "Error.h"
+#include "Stop.h"
 
 namespace bw::cli {
 namespace {
 
-std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+// The signals that stop a batch, and the one that wakes a waiting worker. SIGURG is ignored by
+// default and means nothing to a program without sockets, so borrowing it changes nothing else.
+constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kWakeSignal = SIGURG;
 
-struct sigaction gPreviousInt {};
-struct sigaction gPreviousTerm {};
+std::array<struct sigaction, kStopSignals.size()> gPrevious{};
+struct sigaction gPreviousWake {};
 
 void SetAction(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -26,32 +31,43 @@ void SetAction(int signal, void (*handler)(int)) {
 
 extern "C" void OnStopSignal(int signal) {
     // Only async-signal-safe work here: a lock-free store and sigaction.
-    gStopSignal.store(signal);
-    SetAction(SIGINT, SIG_DFL);
-    SetAction(SIGTERM, SIG_DFL);
+    bw::RequestStop(signal);
+    for (int s : kStopSignals) SetAction(s, SIG_DFL);
+}
+
+extern "C" void OnWake(int) {
+    // Nothing to do: the interrupted system call returning EINTR is the whole point.
 }
 
 }  // namespace
 
 InterruptGuard::InterruptGuard() {
-    sigaction(SIGINT, nullptr, &gPreviousInt);
-    sigaction(SIGTERM, nullptr, &gPreviousTerm);
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (gPreviousInt.sa_handler != SIG_IGN) SetAction(SIGINT, OnStopSignal);
-    if (gPreviousTerm.sa_handler != SIG_IGN) SetAction(SIGTERM, OnStopSignal);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+        if (gPrevious[i].sa_handler != SIG_IGN) SetAction(kStopSignals[i], OnStopSignal);
+    }
+    sigaction(kWakeSignal, nullptr, &gPreviousWake);
+    SetAction(kWakeSignal, OnWake);
 }
 
 InterruptGuard::~InterruptGuard() {
-    sigaction(SIGINT, &gPreviousInt, nullptr);
-    sigaction(SIGTERM, &gPreviousTerm, nullptr);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], &gPrevious[i], nullptr);
+    }
+    sigaction(kWakeSignal, &gPreviousWake, nullptr);
 }
 
 int StopSignal() {
-    return gStopSignal.load();
+    return bw::StopSignal();
 }
 
 void RequestStop(int signal) {
-    gStopSignal.store(signal);
+    bw::RequestStop(signal);
+}
+
+void WakeThreads(const std::vector<pthread_t>& threads) {
+    for (pthread_t t : threads) pthread_kill(t, kWakeSignal);
 }
 
 void EndBySignal(int signal) {
@@ -62,7 +78,7 @@ void EndBySignal(int signal) {
 
 ProgressFn StoppingProgress(ProgressFn inner) {
     return [inner = std::move(inner)](int percent) {
-        if (gStopSignal.load() != 0) throw Error("interrupted; no table written");
+        ThrowIfStopped();
         if (inner) inner(percent);
     };
 }

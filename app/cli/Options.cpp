@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "ExactGrid.h"
 #include "NumberFormat.h"
 #include "Error.h"
+#include "TerminalText.h"
 
 namespace bw::cli {
 namespace {
@@ -39,6 +41,8 @@ enum : int {
     kLasEncoding,
     kCsvMnemonics,
     kDecimals,
+    kNoSync,
+    kCsvSafe,
 };
 
 const option kLongOptions[] = {
@@ -70,6 +74,8 @@ const option kLongOptions[] = {
     {"las-encoding", required_argument, nullptr, kLasEncoding},
     {"csv-mnemonics", no_argument, nullptr, kCsvMnemonics},
     {"decimals", required_argument, nullptr, kDecimals},
+    {"no-sync", no_argument, nullptr, kNoSync},
+    {"csv-safe", no_argument, nullptr, kCsvSafe},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -304,6 +310,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
                 o.decimals = *decimals;
                 break;
             }
+            case kNoSync:
+                o.noSync = true;
+                break;
+            case kCsvSafe:
+                o.csvSafe = true;
+                break;
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
                 if (!jobs || *jobs < 1) {
@@ -386,9 +398,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             return fail("--step: " + std::string(e.what()));
         }
     }
+    if (o.csvSafe && o.format != OutputFormat::Csv) {
+        return fail("--csv-safe applies to --format csv only");
+    }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
+    }
+    // Standard input is a stream: it can be read once, and has no name to propose a table from.
+    if (std::count(o.inputs.begin(), o.inputs.end(), kStandardStream) > 1) {
+        return fail("INPUT '-' (standard input) is given more than once; it can be read once");
+    }
+    if (!o.info && !o.output && std::count(o.inputs.begin(), o.inputs.end(), kStandardStream) > 0) {
+        return fail("INPUT '-' (standard input) needs -o/--output to name its table");
     }
     if (o.output && o.inputs.size() > 1 && !o.info) {
         return fail("-o/--output names one table, but " + std::to_string(o.inputs.size()) +
@@ -421,6 +443,10 @@ Output:
                            (UTF-8, # comments), ahead of the built-in ones
       --decimals N         las, csv: write each value with exactly N decimals (0 to 20)
                            instead of its shortest exact form
+      --csv-safe           csv: start text cells that begin with =, +, - or @ with an
+                           apostrophe, so that a spreadsheet does not run them as formulas
+      --no-sync            do not sync tables to the disk (faster for throwaway tables; a
+                           power cut soon after may lose them)
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
@@ -459,11 +485,16 @@ Other:
       --version            the version, copyright and licence
 
 Every INPUT is tried; a file that fails does not stop the others. Two INPUTs whose tables
-would have the same name, and a table that would overwrite an INPUT, are refused before
-anything is written. Tables are written to a temporary file and renamed into place only
-when complete. Warnings (such as a log that ends early) and, at the end, each failure
-with its reason and the count of converted and failed files go to standard error. A
-setting the tool changed (a step raised to 0.125, a start or end clamped to the log, an
+would be the same file (symbolic links followed, dangling ones too), and a table that would
+overwrite an INPUT, are refused before anything is written. A table that is a regular file
+is written to an unnamed (or else a hidden temporary) file, synced to the disk, and put in
+place only when complete, so that a crash, a kill or a power cut leaves the old table or
+the whole new one. '-o -', /dev/stdout, /dev/fd/N, a pipe, a FIFO (waited for until a
+program reads it) and a character device such as /dev/null are written in place, as a
+stream; a block device is refused. An INPUT '-' is standard input, read once (with -o).
+Warnings (such as a log that ends early) and, at the end, each failure with its reason and
+the count of converted and failed files go to standard error.
+A setting the tool changed (a step raised to 0.125, a start or end clamped to the log, an
 end not after the start moved to the log's end) gives a note there, even with -q.
 
 Grids and precision: the table keeps the window's arithmetic, byte for byte: depths
@@ -498,9 +529,11 @@ DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repe
 GR_2; with --csv-mnemonics DEPT and the LAS mnemonics), then the depth and the values,
 unpadded; NaN and infinite values are empty cells. CR LF line ends.
 
-Ctrl-C (SIGINT) or SIGTERM stops the batch: no new file starts, files being converted
-stop and get no table, the summary is printed, and the tool ends by that signal; a second
-Ctrl-C ends it at once.
+Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops the batch: no new file starts, files
+being converted stop and get no table, the summary is printed, and the tool ends by that
+signal; a second one ends it at once. A closed standard error (2>&1 | head) only stops the
+messages. File names, paths and texts from logs are printed with controls escaped (\xNN,
+\uXXXX).
 
 Exit status: 0 when every INPUT was converted, skipped by --no-clobber or shown with
 --info, 1 when any failed (with --strict: or had a warning), 2 for a usage error (nothing
@@ -521,7 +554,7 @@ std::string VersionText() {
 }
 
 std::string UsageErrorText(const std::string& error) {
-    return std::string(kProgramName) + ": " + error + "\nTry '" + kProgramName +
+    return std::string(kProgramName) + ": " + TerminalSafe(error) + "\nTry '" + kProgramName +
            " --help' for more information.\n";
 }
 

@@ -14,6 +14,9 @@ namespace bw::cli {
 /// The program's name as it introduces every message.
 inline constexpr const char* kProgramName = "borewise-convert";
 
+/// "-" as an INPUT is standard input; as -o/--output, standard output.
+inline constexpr const char* kStandardStream = "-";
+
 /// Everything the command line asked for. Unset optionals mean "as the window proposes".
 struct CliOptions {
     std::optional<std::string> output;             ///< -o: the one table to write
@@ -38,6 +41,8 @@ struct CliOptions {
     bool info = false;                                   ///< --info
     int jobs = 0;                                        ///< -j; 0 means one per core
     bool quiet = false;                                  ///< -q
+    bool noSync = false;                                 ///< --no-sync
+    bool csvSafe = false;                                ///< --csv-safe
     std::vector<std::string> inputs;                     ///< the INPUT operands, in order
     // Conveniences for scripts and batches.
     bool json = false;       ///< --json: --info as one JSON object per INPUT

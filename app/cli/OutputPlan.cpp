@@ -1,6 +1,7 @@
 #include "OutputPlan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,8 @@
 
 #include "Error.h"
 #include "LogReader.h"
+#include "Options.h"
+#include "OutputFile.h"
 #include "OutputPath.h"
 
 namespace bw::cli {
@@ -23,13 +26,46 @@ struct Identity {
     std::optional<FileId> id;
 };
 
-Identity Identify(const std::string& path) {
-    Identity who;
+// The file `path` ends up naming once every symbolic link is followed, a dangling one too: a
+// table written through a link to a missing file creates that file, which may be another table
+// of the batch. Falls back to the path made absolute when it cannot be read.
+std::string FollowLinks(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
-    if (ec) p = path;
-    fs::path canonical = fs::weakly_canonical(p, ec);
-    who.resolved = (ec ? p.lexically_normal() : canonical).string();
+    if (ec) return fs::path(path).lexically_normal().string();
+    // As the kernel does, give up after 40 links (a loop).
+    for (int hops = 0; hops < 40; ++hops) {
+        fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+        if (ec) folder = p.parent_path().lexically_normal();
+        p = (folder / p.filename()).lexically_normal();
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : folder / target;
+    }
+    std::string text = p.string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// A stream has no path: it is known by its descriptor, and by its file when it is one.
+Identity IdentifyStream(int fd) {
+    Identity who;
+    who.resolved = "(descriptor " + std::to_string(fd) + ")";
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        who.id =
+            FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    return who;
+}
+
+Identity Identify(const std::string& path, bool isOutput) {
+    int fd = -1;
+    if (path == kStandardStream) return IdentifyStream(isOutput ? STDOUT_FILENO : STDIN_FILENO);
+    if (isOutput && NamesOwnDescriptor(path, fd)) return IdentifyStream(fd);
+    Identity who;
+    who.resolved = FollowLinks(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         who.id =
@@ -75,8 +111,8 @@ std::vector<PlannedFile> PlanOutputs(const std::vector<std::string>& inputs,
     for (std::size_t i = 0; i < n; ++i) {
         plan[i].input = inputs[i];
         plan[i].output = OutputPathFor(inputs[i], output, outputDir, extension);
-        in[i] = Identify(plan[i].input);
-        out[i] = Identify(plan[i].output);
+        in[i] = Identify(plan[i].input, false);
+        out[i] = Identify(plan[i].output, true);
     }
 
     // A table written over an INPUT would destroy a log, or the table of another INPUT.

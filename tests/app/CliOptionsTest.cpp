@@ -157,7 +157,7 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"-qx", "a"}, "unknown option '-x'"},
         {{"--c", "a"},
          "option '--c' is ambiguous; it could be --concise, --curves, --curve-indexes, --count, "
-         "--csv-mnemonics"},
+         "--csv-mnemonics, --csv-safe"},
         {{"--curve", "GR", "a"},
          "option '--curve' is ambiguous; it could be --curves, --curve-indexes"},
         {{"--tab=1", "a"}, "option '--tab' takes no value"},
@@ -189,7 +189,7 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"a", ""}, "an INPUT is an empty text; need a file name"},
         {{"--json", "a"}, "--json applies to --info only"},
         {{"-q", "-v", "a"}, "-q/--quiet and -v/--verbose cannot be used together"},
-        {{"--no", "a"}, "option '--no' is ambiguous; it could be --no-bom, --no-clobber"},
+        {{"--no", "a"}, "option '--no' is ambiguous; it could be --no-bom, --no-clobber, --no-sync"},
         {{"--strict=yes", "a"}, "option '--strict' takes no value"},
         {{"--mnemonics", "", "a"}, "--mnemonics needs a file name"},
         {{"--format", "las", "--las-encoding", "latin1", "a"},

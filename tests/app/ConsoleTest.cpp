@@ -34,6 +34,9 @@ TEST(Console, ProgressLineShowsBarPercentAndName) {
         // A wide character that would straddle the last free column is left out whole.
         {0, "深深深深深深深深深深深深.LOG", 0, 59,
          "[------------------------]   0% ...深深深深深深深深深.LOG"},
+        // A hostile name can neither clear the screen nor reorder the line.
+        {7, "a\x1b[2J.LOG", 0, 80, "[#-----------------------]   7% a\\x1B[2J.LOG"},
+        {7, "a\xe2\x80\xae.LOG", 0, 80, "[#-----------------------]   7% a\\u202E.LOG"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RenderProgressLine(c.percent, c.name, c.others, c.columns), c.line) << c.name;

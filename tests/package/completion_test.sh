@@ -39,7 +39,7 @@ check() {
 check "borewise-convert --for" "--format"
 check "borewise-convert --format " "csv las table"
 check "borewise-convert --format l" "las"
-check "borewise-convert --no-" "--no-bom --no-clobber"
+check "borewise-convert --no-" "--no-bom --no-clobber --no-sync"
 check "borewise-convert -d " "logs tables"
 # Logs by their extensions, in either letter case, and folders.
 check "borewise-convert " "a.ZH b.log logs tables"
