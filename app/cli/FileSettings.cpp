@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CurveSelection.h"
+
 namespace bw::cli {
 
 FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view,
@@ -41,6 +43,15 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.format = options.format;
     r.csvByteOrderMark = options.byteOrderMark;
     return r;
+}
+
+RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
+                          const std::string& input, const std::string& outputPath) {
+    const auto selected = SelectCurves(
+        opened.view.curveNames, CurveChoice{options.curveNames, options.curveIndexes}, input);
+    const FieldTexts fields =
+        ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+    return MakeRunRequest(options, fields, selected, outputPath);
 }
 
 }  // namespace bw::cli

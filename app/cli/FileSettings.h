@@ -28,4 +28,10 @@ FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view, fl
 RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
                           const std::vector<bool>& selected, const std::string& outputPath);
 
+/// The request for converting the log `opened`, read from `input`, into `outputPath`: the curves
+/// the options select, the field texts and the layout, as for any INPUT of the tool. Throws
+/// bw::Error, naming `input`, for a curve the log does not have.
+RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
+                          const std::string& input, const std::string& outputPath);
+
 }  // namespace bw::cli

@@ -5,42 +5,41 @@
 #include "TextCodec.h"
 
 namespace bw::cli {
-namespace {
 
-void Line(std::string& out, const char* key, const std::string& value) {
-    out += key;
-    out += ": ";
-    out += value;
-    out += '\n';
-}
-
-}  // namespace
-
-std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+std::vector<LogFact> LogFacts(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
     const LogHeader& h = opened.log.header;
     const OpenView& v = opened.view;
-    std::string out;
+    std::vector<LogFact> facts;
+    auto fact = [&](std::string key, std::string value) {
+        facts.push_back({std::move(key), std::move(value)});
+    };
     // The path is shown decoded too, so that a control character in it cannot break the lines.
-    Line(out, "path", DecodeForDisplay(opened.log.path));
-    Line(out, "text-a", DecodeForDisplay(h.TextA));
-    Line(out, "text-b", DecodeForDisplay(h.TextB));
-    Line(out, "start-depth", DisplayText(h.StartDepth, '.'));
-    Line(out, "end-depth", DisplayText(h.EndDepth, '.'));
-    Line(out, "sample-interval", DisplayText(h.SampleInterval, '.'));
-    Line(out, "curve-count", std::to_string(h.CurveCount));
+    fact("path", DecodeForDisplay(opened.log.path));
+    fact("text-a", DecodeForDisplay(h.TextA));
+    fact("text-b", DecodeForDisplay(h.TextB));
+    fact("start-depth", DisplayText(h.StartDepth, '.'));
+    fact("end-depth", DisplayText(h.EndDepth, '.'));
+    fact("sample-interval", DisplayText(h.SampleInterval, '.'));
+    fact("curve-count", std::to_string(h.CurveCount));
     if (fileSize) {
-        Line(out, "file-size", std::to_string(*fileSize));
+        fact("file-size", std::to_string(*fileSize));
         const std::uint64_t frameBytes = FrameBytes(h);
         const std::uint64_t body = *fileSize > kHeaderSize ? *fileSize - kHeaderSize : 0;
-        Line(out, "frames", std::to_string(frameBytes == 0 ? 0 : body / frameBytes));
+        fact("frames", std::to_string(frameBytes == 0 ? 0 : body / frameBytes));
     }
-    Line(out, "default-mode", v.mode == UnitMode::Metric ? "metric" : "decimetre");
-    Line(out, "default-start", v.Edit3);
-    Line(out, "default-end", v.Edit4);
-    Line(out, "default-step", v.Edit5);
+    fact("default-mode", v.mode == UnitMode::Metric ? "metric" : "decimetre");
+    fact("default-start", v.Edit3);
+    fact("default-end", v.Edit4);
+    fact("default-step", v.Edit5);
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
-        out += "curve " + std::to_string(i) + ": " + DecodeForDisplay(v.curveNames[i]) + '\n';
+        fact("curve " + std::to_string(i), DecodeForDisplay(v.curveNames[i]));
     }
+    return facts;
+}
+
+std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize) {
+    std::string out;
+    for (const auto& f : LogFacts(opened, fileSize)) out += f.key + ": " + f.value + '\n';
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OpenLog.h"
 
@@ -14,5 +15,15 @@ namespace bw::cli {
 /// are decoded for display; depths are shown as the window shows them. `fileSize` is the size of
 /// the file when known.
 std::string DescribeLog(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
+
+/// One "key: value" line of the --info text.
+struct LogFact {
+    std::string key;  ///< "path", "text-a", ..., "curve 0", "curve 1", ...
+    std::string value;
+    bool operator==(const LogFact&) const = default;
+};
+
+/// The lines of DescribeLog as keys and values, in the same order.
+std::vector<LogFact> LogFacts(const OpenResult& opened, std::optional<std::uint64_t> fileSize);
 
 }  // namespace bw::cli
