@@ -151,3 +151,32 @@ def test_a_large_log_opens_in_constant_memory(tmp_path):
     assert log.frames[0, 0] == 1.0 and log.frames[-1, -1] == 0.0
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     assert (after - before) * 1024 < 64 * 2**20
+
+
+def stub_names(stub, cls=None):
+    """The public names a .pyi file declares at top level, or in class `cls`."""
+    import ast
+    from pathlib import Path
+
+    tree = ast.parse((Path(borewise.__file__).parent / stub).read_text())
+    body = tree.body
+    if cls is not None:
+        body = next(n for n in body if isinstance(n, ast.ClassDef) and n.name == cls).body
+    names = set()
+    for node in body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            names.add(node.name)
+        elif isinstance(node, ast.ImportFrom):
+            names.update(a.asname for a in node.names if a.asname)
+    return {n for n in names if not n.startswith("_")}
+
+
+def test_stubs_declare_what_the_package_has():
+    from borewise import _borewise
+
+    assert stub_names("__init__.pyi") == set(borewise.__all__)
+    module = {n for n in dir(_borewise) if not n.startswith("_")}
+    assert stub_names("_borewise.pyi") == module
+    for cls in ("Log", "ConvertReport"):
+        members = {n for n in dir(getattr(_borewise, cls)) if not n.startswith("_")}
+        assert stub_names("_borewise.pyi", cls) == members
