@@ -123,7 +123,7 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
 
         std::swap(current, previous);
         havePrevious = true;
-        const float nextFrameDepth = static_cast<float>(interval + frameDepth);
+        const float nextFrameDepth = NextFrameDepth(frameDepth, header.SampleInterval);
         if (nextFrameDepth == frameDepth) {
             throw Error(QuotePath(log.path) + ": frames: the depth stays at " +
                         DepthText(frameDepth) + ": the sample interval " +

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include <memory>
+
+#include "CurveSelection.h"
+#include "Error.h"
+#include "MnemonicFile.h"
+
 namespace bw::cli {
 
 FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view,
@@ -45,6 +51,27 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.lasEncoding = options.lasEncoding;
     r.mnemonics = options.mnemonics;
     return r;
+}
+
+std::optional<std::string> LoadMnemonics(CliOptions& options) {
+    if (!options.mnemonicsFile) return std::nullopt;
+    try {
+        options.mnemonics =
+            std::make_shared<const MnemonicMap>(ReadMnemonicFile(*options.mnemonicsFile));
+    } catch (const Error& e) {
+        return std::string("--mnemonics: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
+                          const std::string& input, const std::string& outputPath) {
+    const auto selected =
+        SelectCurves(opened.view.curveNames, CurveChoice{options.curveNames, options.curveIndexes},
+                     input, options.mnemonics.get());
+    const FieldTexts fields =
+        ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+    return MakeRunRequest(options, fields, selected, outputPath);
 }
 
 }  // namespace bw::cli
