@@ -373,7 +373,7 @@ py::tuple Resample(const Log& log, const std::vector<std::string>& args) {
             bw::cli::RequestForFile(options, log.Opened(), log.Path(), std::string());
         const bw::ConversionSettings settings = bw::SettingsForRun(request, pass);
         columns = bw::SelectedIndexes(settings, static_cast<std::size_t>(log.CurveCount())).size();
-        // The same pass that feeds every export, so the rows are on the exports' grid.
+        // The same pass that feeds the table, so the rows are on the table's grid.
         bw::ResampleFrames(settings, pass, rows);
     });
     const auto n = static_cast<py::ssize_t>(rows.depths_.size());

@@ -1,12 +1,12 @@
 #include "FileSettings.h"
 
 #include <algorithm>
-
 #include <memory>
 
 #include "CurveSelection.h"
 #include "Error.h"
 #include "MnemonicFile.h"
+#include "NumberFormat.h"
 
 namespace bw::cli {
 
@@ -50,6 +50,11 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.csvMnemonics = options.csvMnemonics;
     r.lasEncoding = options.lasEncoding;
     r.mnemonics = options.mnemonics;
+    // An export's grid is the log's own wherever the command line chose nothing.
+    r.startChosen = options.start.has_value();
+    r.endChosen = options.end.has_value();
+    r.stepChosen = options.step.has_value();
+    r.valueDecimals = options.decimals.value_or(kShortestDecimals);
     return r;
 }
 

@@ -49,7 +49,7 @@ def _number_text(name, value):
 
 def _option_words(start=None, end=None, step=None, mode=None, curves=None, tab=False,
                   concise=False, format="table", count=None, bom=True, mnemonics=None,
-                  las_encoding=None, csv_mnemonics=False, strict=False):
+                  las_encoding=None, csv_mnemonics=False, strict=False, decimals=None):
     words = []
     for name, value in (("start", start), ("end", end), ("step", step)):
         if value is not None:
@@ -97,12 +97,16 @@ def _option_words(start=None, end=None, step=None, mode=None, curves=None, tab=F
         words.append("--csv-mnemonics")
     if strict:
         words.append("--strict")
+    if decimals is not None:
+        if isinstance(decimals, bool) or not isinstance(decimals, _numbers.Integral):
+            raise TypeError("decimals must be a whole number")
+        words += ["--decimals", str(int(decimals))]
     return words
 
 
 def convert(path, output=None, format="table", start=None, end=None, step=None, mode=None,
             curves=None, tab=False, concise=False, count=None, bom=True, mnemonics=None,
-            las_encoding=None, csv_mnemonics=False, strict=False):
+            las_encoding=None, csv_mnemonics=False, strict=False, decimals=None):
     """Converts the log at ``path`` into ``output`` with the engine of ``borewise-convert``.
 
     The bytes written are those of ``borewise-convert`` with the same options:
@@ -118,7 +122,8 @@ def convert(path, output=None, format="table", start=None, end=None, step=None, 
     - ``mnemonics``: a mnemonic file (``--mnemonics``); ``las_encoding``: "ascii", "utf-8" or
       "gb18030" for a LAS file (``--las-encoding``); ``csv_mnemonics=True`` heads the CSV
       columns with the LAS mnemonics (``--csv-mnemonics``);
-    - ``strict=True``: a warning fails the conversion and no file is written (``--strict``).
+    - ``strict=True``: a warning fails the conversion and no file is written (``--strict``);
+    - ``decimals``: fixed decimals for the values of LAS and CSV (``--decimals``).
 
     ``output`` None writes beside the log with the format's extension. The file appears
     complete or not at all. The conversion runs without the interpreter lock, so threads
@@ -129,7 +134,7 @@ def convert(path, output=None, format="table", start=None, end=None, step=None, 
     words = [_PROGRAM] + _option_words(
         start=start, end=end, step=step, mode=mode, curves=curves, tab=tab, concise=concise,
         format=format, count=count, bom=bom, mnemonics=mnemonics, las_encoding=las_encoding,
-        csv_mnemonics=csv_mnemonics, strict=strict)
+        csv_mnemonics=csv_mnemonics, strict=strict, decimals=decimals)
     if output is not None:
         words += ["-o", _os.fsencode(output)]
     words += ["--", _os.fsencode(path)]
@@ -137,13 +142,14 @@ def convert(path, output=None, format="table", start=None, end=None, step=None, 
 
 
 def resample(log, start=None, end=None, step=None, curves=None, mode=None, mnemonics=None):
-    """The rows a conversion of ``log`` writes, as numpy arrays, without writing a file.
+    """The rows a table conversion of ``log`` writes, as numpy arrays, without writing a file.
 
     ``log`` is a :class:`Log` or a path. The options mean what they mean for :func:`convert`
     (``mnemonics`` only matters for curves named by a mnemonic).
     Returns ``(depths, values)``: the output depths (float64 holding the 32-bit depths of the
-    exports' grid) and a float32 array of shape (rows, selected curves), curves in ascending
-    index order. The rows come from the same resampling pass as every export.
+    table's grid) and a float32 array of shape (rows, selected curves), curves in ascending
+    index order. The rows come from the same resampling pass as the table; LAS and CSV lay
+    their rows on an exact decimal grid of their own.
     """
     if not isinstance(log, Log):
         log = open(log)

@@ -38,6 +38,7 @@ def convert(
     las_encoding: Literal["ascii", "utf-8", "gb18030"] | None = None,
     csv_mnemonics: bool = False,
     strict: bool = False,
+    decimals: int | None = None,
 ) -> ConvertReport:
     """Converts the log at `path` into `output`, byte for byte as borewise-convert does with the
     same options; runs without the interpreter lock.
@@ -53,4 +54,4 @@ def resample(
     mode: Literal["metric", "decimetre"] | None = None,
     mnemonics: _Path | None = None,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float32]]:
-    """The rows a conversion writes, as (depths, values[rows, selected curves])."""
+    """The rows a table conversion writes, as (depths, values[rows, selected curves])."""

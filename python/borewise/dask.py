@@ -53,7 +53,7 @@ def convert_many(paths, output_dir, client=None, n_workers=None, **options):
     fmt = options.get("format", "table")
     unknown = set(options) - {"format", "start", "end", "step", "mode", "curves", "tab",
                               "concise", "count", "bom", "mnemonics", "las_encoding",
-                              "csv_mnemonics", "strict"}
+                              "csv_mnemonics", "strict", "decimals"}
     if unknown:
         raise TypeError("convert_many got unknown options: " + ", ".join(sorted(unknown)))
     # The options are checked once, here, so that a bad one fails at once rather than on

@@ -35,6 +35,9 @@ OPTION_CASES = [
      ["--format", "las", "--las-encoding", "gb18030", "--curves", "GR,中子"]),
     ({"format": "csv", "csv_mnemonics": True}, ["--format", "csv", "--csv-mnemonics"]),
     ({"strict": True, "step": 0.5}, ["--strict", "--step", "0.5"]),
+    ({"format": "csv", "decimals": 3}, ["--format", "csv", "--decimals", "3"]),
+    ({"format": "las", "decimals": 5, "step": 0.1}, ["--format", "las", "--decimals", "5",
+                                                     "--step", "0.1"]),
 ]
 
 
@@ -200,7 +203,7 @@ def test_threads_convert_at_once_with_the_same_bytes(tmp_path):
 
 
 def three_decimals(value):
-    """A float printed as the CSV export prints it: exact binary value, ties to even."""
+    """A float printed as the table prints it: exact binary value, ties to even."""
     if not np.isfinite(value):
         return ""
     return str(Decimal(float(value)).quantize(Decimal("0.001"), rounding=ROUND_HALF_EVEN))
@@ -212,10 +215,14 @@ def three_decimals(value):
      ["--start", "1001", "--end", "1100", "--step", "0.15", "--curves", "GR,DEN"]),
     ({"step": 0.2, "curves": [0, 5]}, ["--step", "0.2", "--curve-indexes", "0,5"]),
 ])
-def test_resample_gives_the_rows_of_the_exports(tmp_path, kwargs, options):
-    out = tmp_path / "tool.csv"
-    assert run_tool("--format", "csv", "--no-bom", *options, "-o", out, DEMO_LOG).returncode == 0
-    expected = [line.split(",") for line in out.read_text().splitlines()[1:]]
+def test_resample_gives_the_rows_of_the_table(tmp_path, kwargs, options):
+    out = tmp_path / "tool.txt"
+    assert run_tool(*options, "-o", out, DEMO_LOG).returncode == 0
+    # The heading ends with the column titles (DEPTH first); then one row per output depth in
+    # cells of three decimals.
+    lines = out.read_text("gb18030").splitlines()
+    titles = next(i for i, line in enumerate(lines) if line.split()[:1] == ["DEPTH"])
+    expected = [line.split() for line in lines[titles + 1:]]
     depths, values = borewise.resample(borewise.open(DEMO_LOG), **kwargs)
     assert depths.dtype == np.float64 and values.dtype == np.float32
     assert values.shape == (len(expected), len(expected[0]) - 1)

@@ -200,6 +200,18 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
         {{"--csv-mnemonics", "a"}, "--csv-mnemonics applies to --format csv only"},
         {{"--format", "las", "--csv-mnemonics", "a"},
          "--csv-mnemonics applies to --format csv only"},
+        {{"--decimals", "4", "a"},
+         "--decimals applies to --format las and csv only; the table always has 3"},
+        {{"--format", "las", "--decimals", "21", "a"},
+         "--decimals: '21' is not a number of decimals; need 0 to 20"},
+        {{"--format", "csv", "--decimals", "-1", "a"},
+         "--decimals: '-1' is not a number of decimals; need 0 to 20"},
+        {{"--format", "las", "--step", "0", "a"},
+         "--step: '0' is not above zero; las needs a positive step"},
+        {{"--format", "csv", "--step", "-0.5", "a"},
+         "--step: '-0.5' is not above zero; csv needs a positive step"},
+        {{"--format", "csv", "--step", "0.1234567890123456789", "a"},
+         "--step: '0.1234567890123456789' is not a decimal number of at most 18 digits"},
     };
     for (const auto& c : cases) {
         const ParseOutcome got = ParseCommandLine(Args(c.words));
