@@ -104,7 +104,7 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
         ++result.frames;
 
         // Only a window that starts at or past the end of the log leaves frames unhandled.
-        const float nextFrameDepth = static_cast<float>(interval + frameDepth);
+        const float nextFrameDepth = NextFrameDepth(frameDepth, header.SampleInterval);
         if (!(settings.WindowEnd <= frameDepth && frameDepth <= settings.WindowStart)) {
             const long double depth = frameDepth;
             const long double x = static_cast<long double>(nextOutDepth) * depthFactor;

@@ -52,4 +52,11 @@ std::vector<std::string> CurveNames(const LogHeader& header);
 /// Bytes in one frame of this log.
 std::size_t FrameBytes(const LogHeader& header);
 
+/// The depth of the frame after the one at `depth`: the sum with the interval carried in long
+/// double and rounded to float, as the frames are stepped through. Frame depths are never
+/// multiplied out, so that every reader of the log sees the same rounding.
+inline float NextFrameDepth(float depth, float sampleInterval) {
+    return static_cast<float>(static_cast<long double>(sampleInterval) + depth);
+}
+
 }  // namespace bw

@@ -14,13 +14,12 @@
 #include <thread>
 
 #include "Console.h"
-#include "CurveSelection.h"
 #include "Error.h"
 #include "FileSettings.h"
 #include "FloatEnvironment.h"
 #include "Info.h"
+#include "InputMessage.h"
 #include "Interrupt.h"
-#include "MnemonicFile.h"
 #include "OpenLog.h"
 #include "Options.h"
 #include "OutputPath.h"
@@ -58,14 +57,6 @@ bool FinishStdout() {
 
 std::string Prefixed(const std::string& kind, const std::string& message) {
     return std::string(kProgramName) + ": " + kind + message;
-}
-
-// Messages from the log reader and the engine name the file they are about; ours always name
-// the INPUT, so that a failure in a batch can be told apart from the others.
-std::string AboutInput(const std::string& input, const std::string& message) {
-    const std::string quoted = QuotePath(input);
-    if (message.rfind(quoted, 0) == 0) return message;
-    return quoted + ": " + message;
 }
 
 // What the user is told about a setting the run changed, or nothing for a value the user did
@@ -137,13 +128,8 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
         OpenResult opened = OpenInput(file.input);
-        const auto selected = SelectCurves(opened.view.curveNames,
-                                           CurveChoice{options.curveNames, options.curveIndexes},
-                                           file.input, options.mnemonics.get());
-        const FieldTexts fields =
-            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
         const RunRequest request =
-            MakeRunRequest(options, fields, selected, OutputTarget(file.output));
+            RequestForFile(options, opened, file.input, OutputTarget(file.output));
         if (opened.view.curveNames.empty()) {
             console.Message(Prefixed("note: ", AboutInput(file.input, kNoCurvesNote)));
         }
@@ -327,15 +313,10 @@ int RunCli(const std::vector<std::string>& args) {
     // One reading for the whole batch, before any INPUT: a mistake in the file is one usage
     // error rather than the same failure for every log.
     if (parsed.action == Action::Convert || parsed.action == Action::Info) {
-        if (const auto& path = parsed.options.mnemonicsFile) {
-            try {
-                parsed.options.mnemonics =
-                    std::make_shared<const MnemonicMap>(ReadMnemonicFile(*path));
-            } catch (const Error& e) {
-                const std::string text = UsageErrorText(std::string("--mnemonics: ") + e.what());
-                std::fwrite(text.data(), 1, text.size(), stderr);
-                return kExitUsage;
-            }
+        if (const auto problem = LoadMnemonics(parsed.options)) {
+            const std::string text = UsageErrorText(*problem);
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            return kExitUsage;
         }
     }
     switch (parsed.action) {

@@ -1,7 +1,11 @@
 #include "FileSettings.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "CurveSelection.h"
+#include "Error.h"
+#include "MnemonicFile.h"
 #include "NumberFormat.h"
 
 namespace bw::cli {
@@ -54,6 +58,27 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.csvSafe = options.csvSafe;
     r.sync = !options.noSync;
     return r;
+}
+
+std::optional<std::string> LoadMnemonics(CliOptions& options) {
+    if (!options.mnemonicsFile) return std::nullopt;
+    try {
+        options.mnemonics =
+            std::make_shared<const MnemonicMap>(ReadMnemonicFile(*options.mnemonicsFile));
+    } catch (const Error& e) {
+        return std::string("--mnemonics: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
+                          const std::string& input, const std::string& outputPath) {
+    const auto selected =
+        SelectCurves(opened.view.curveNames, CurveChoice{options.curveNames, options.curveIndexes},
+                     input, options.mnemonics.get());
+    const FieldTexts fields =
+        ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+    return MakeRunRequest(options, fields, selected, outputPath);
 }
 
 }  // namespace bw::cli

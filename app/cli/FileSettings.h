@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,16 @@ FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view, fl
 /// the count (--count, or the number of marks as Confirm counts them) and `outputPath`.
 RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
                           const std::vector<bool>& selected, const std::string& outputPath);
+
+/// Reads the file of --mnemonics, when given, into `options.mnemonics`: once for a whole run,
+/// before any INPUT. Returns the usage error ("--mnemonics: ...") when the file cannot be read
+/// or parsed, nothing otherwise.
+std::optional<std::string> LoadMnemonics(CliOptions& options);
+
+/// The request for converting the log `opened`, read from `input`, into `outputPath`: the curves
+/// the options select (by name, index or mnemonic), the field texts and the layout, as for any
+/// INPUT of the tool. Throws bw::Error, naming `input`, for a curve the log does not have.
+RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
+                          const std::string& input, const std::string& outputPath);
 
 }  // namespace bw::cli
