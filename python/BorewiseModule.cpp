@@ -282,8 +282,13 @@ class Log {
         args.push_back("--");
         args.push_back(path_);
         const bw::cli::CliOptions options = ParseOptions(args, bw::cli::Action::Info);
-        const bw::cli::LogInfo collected = bw::cli::CollectLogInfo(
-            opened_, static_cast<std::uint64_t>(mapping_->Size()), options.mnemonics.get());
+        // The rows are counted by a pass of their own, on a log opened for it, so that this
+        // Log's own reader stays where it is.
+        bw::OpenResult counting = bw::OpenLogFile(path_, bw::UnitMode::Decimetre, '.');
+        const std::optional<std::uint64_t> rows = bw::cli::CountRows(counting, options);
+        const bw::cli::LogInfo collected =
+            bw::cli::CollectLogInfo(opened_, static_cast<std::uint64_t>(mapping_->Size()), rows,
+                                    options.mnemonics.get());
         py::dict info;
         for (const auto& field : collected.fields) info[py::str(field.key)] = InfoValue(field);
         py::list curves;

@@ -243,33 +243,6 @@ int RunBatch(const CliOptions& options) {
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
-// The data rows a conversion with these options would write: the pass itself, run without
-// formatting a byte, since a file that ends early ends it early too. Nothing when the settings
-// would be refused.
-std::optional<std::uint64_t> CountRows(OpenResult& opened, const CliOptions& options) {
-    struct Counter final : RowSink {
-        void Row(float, std::span<const float>) override {}
-    };
-    try {
-        const FieldTexts fields =
-            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
-        const std::vector<bool> all(opened.view.curveNames.size(), true);
-        const RunRequest request = MakeRunRequest(options, fields, all, "");
-        const FloatEnvironment env;
-        const ConversionSettings settings = SettingsForRun(request, opened.log);
-        Counter counter;
-        if (options.format == OutputFormat::Table) {
-            return ResampleFrames(settings, opened.log, counter).rows;
-        }
-        // The exports lie on their exact grid.
-        const ExactGrid grid = ExportGridForRun(request, settings, opened.log);
-        return ResampleOnGrid(grid, SelectedIndexes(settings, all.size()), opened.log, counter)
-            .rows;
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
 int RunInfo(const CliOptions& options) {
     Console console(STDERR_FILENO, false);
     bool first = true;

@@ -5,6 +5,7 @@
 
 #include "CurveSelection.h"
 #include "Error.h"
+#include "FloatEnvironment.h"
 #include "MnemonicFile.h"
 #include "NumberFormat.h"
 
@@ -79,6 +80,30 @@ RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
     const FieldTexts fields =
         ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
     return MakeRunRequest(options, fields, selected, outputPath);
+}
+
+std::optional<std::uint64_t> CountRows(OpenResult& opened, const CliOptions& options) {
+    struct Counter final : RowSink {
+        void Row(float, std::span<const float>) override {}
+    };
+    try {
+        const FieldTexts fields =
+            ResolveFieldTexts(options, opened.view, opened.log.header.SampleInterval);
+        const std::vector<bool> all(opened.view.curveNames.size(), true);
+        const RunRequest request = MakeRunRequest(options, fields, all, "");
+        const FloatEnvironment env;
+        const ConversionSettings settings = SettingsForRun(request, opened.log);
+        Counter counter;
+        if (options.format == OutputFormat::Table) {
+            return ResampleFrames(settings, opened.log, counter).rows;
+        }
+        // The exports lie on their exact grid.
+        const ExactGrid grid = ExportGridForRun(request, settings, opened.log);
+        return ResampleOnGrid(grid, SelectedIndexes(settings, all.size()), opened.log, counter)
+            .rows;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace bw::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,5 +40,10 @@ std::optional<std::string> LoadMnemonics(CliOptions& options);
 /// INPUT of the tool. Throws bw::Error, naming `input`, for a curve the log does not have.
 RunRequest RequestForFile(const CliOptions& options, const OpenResult& opened,
                           const std::string& input, const std::string& outputPath);
+
+/// The data rows a conversion of `opened` with `options` would write: the pass itself (on the
+/// exports' grid for LAS and CSV), run without formatting a byte, since a file that ends early
+/// ends it early too. Reads the log's frames. Nothing when the settings would be refused.
+std::optional<std::uint64_t> CountRows(OpenResult& opened, const CliOptions& options);
 
 }  // namespace bw::cli

@@ -59,7 +59,7 @@ def convert_many(paths, output_dir, client=None, n_workers=None, **options):
     # The options are checked once, here, so that a bad one fails at once rather than on
     # every worker.
     _borewise._borewise.check_options(
-        [_borewise._PROGRAM] + _borewise._option_words(**options) + ["--", "-"])
+        [_borewise._PROGRAM] + _borewise._option_words(**options) + ["--", "input.LOG"])
     plan = _borewise._borewise.plan_outputs(paths, output_dir, fmt) if paths else []
 
     results = [None] * len(plan)
