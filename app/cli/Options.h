@@ -7,6 +7,7 @@
 
 #include "OpenLog.h"
 #include "OutputFormat.h"
+#include "PlotModel.h"
 
 namespace bw::cli {
 
@@ -32,6 +33,14 @@ struct CliOptions {
     int jobs = 0;                                        ///< -j; 0 means one per core
     bool quiet = false;                                  ///< -q
     std::vector<std::string> inputs;                     ///< the INPUT operands, in order
+
+    // Plots, drawn beside the tables (or instead of them) when the tool is built with plots.
+    std::optional<std::string> plot;                ///< --plot: the one plot to write
+    std::optional<plot::PlotFormat> plotFormat;     ///< --plot-format: a plot per INPUT
+    bool plotOnly = false;                          ///< --plot-only: plots, no tables
+
+    /// True when the command line asks for plots.
+    bool WantsPlots() const { return plot.has_value() || plotFormat.has_value(); }
 
     bool operator==(const CliOptions&) const = default;
 };
