@@ -235,7 +235,7 @@ PlotData ReadPlotData(LogReader& reader, const LogHeader& header, const std::str
     const int listed = ListedCurveCount(header);
     for (const int c : curves) {
         if (c < 0 || c >= listed) {
-            throw Error("plot: " + QuotePath(path) + ": curve index " + std::to_string(c) +
+            throw Error(QuotePath(path) + ": plot: curve index " + std::to_string(c) +
                         " is not among the log's " + std::to_string(listed) + " curves");
         }
     }
@@ -250,7 +250,7 @@ PlotData ReadPlotData(LogReader& reader, const LogHeader& header, const std::str
     }
     if (rows < 1) throw Error("plot: " + std::to_string(rows) + " pixel rows, need 1 or more");
     if (!std::isfinite(top) || !std::isfinite(bottom)) {
-        throw Error("plot: " + QuotePath(path) + ": the depth range is not a finite number");
+        throw Error(QuotePath(path) + ": plot: the depth range is not a finite number");
     }
     if (bottom < top) std::swap(top, bottom);
     // A window of one depth still gets a plot: one interval tall, the frame at its top.

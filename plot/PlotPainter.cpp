@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -94,7 +95,9 @@ void DrawDepthGrid(QPainter& p, const PlotData& data, const PageLayout& page) {
         if (labelEvery > 0 && i % labelEvery == 0) {
             p.setPen(Qt::black);
             p.drawLine(QPointF(depth.x + depth.width - 6, y), QPointF(depth.x + depth.width, y));
-            p.drawText(QRectF(depth.x, y - 8, depth.width - 8, 16),
+            // Numbers at the very top or bottom stay inside the track.
+            const double labelY = std::clamp(y - 8, depth.y, depth.y + depth.height - 16);
+            p.drawText(QRectF(depth.x, labelY, depth.width - 8, 16),
                        Qt::AlignRight | Qt::AlignVCenter, Number(d));
         }
     });
