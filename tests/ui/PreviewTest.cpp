@@ -23,8 +23,10 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
-void MarkAll(TForm1& f) {
-    f.Button3->click();
+// Opens the analyst's curves in `w` and marks them all.
+void OpenQcLog(Window& w, const TempDir& dir) {
+    w.Open(WriteLog(dir.file("qc.LOG"), bw::test::QcCurvesLog()));
+    w.form->Button3->click();
 }
 
 }  // namespace
@@ -37,8 +39,7 @@ class PreviewTest : public QObject {
         TempDir dir;
         Window w;
         TForm1& f = *w.form;
-        w.Open(WriteLog(dir.file("qc.LOG"), bw::test::QcCurvesLog()));
-        MarkAll(f);
+        OpenQcLog(w, dir);
         f.CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -69,8 +70,7 @@ class PreviewTest : public QObject {
         TempDir dir;
         Window w;
         TForm1& f = *w.form;
-        w.Open(WriteLog(dir.file("qc.LOG"), bw::test::QcCurvesLog()));
-        MarkAll(f);
+        OpenQcLog(w, dir);
         f.Edit3->setText(QStringLiteral("1100"));
         f.Edit4->setText(QStringLiteral("1149.5"));
         f.show();
@@ -92,8 +92,7 @@ class PreviewTest : public QObject {
         TempDir dir;
         Window w;
         TForm1& f = *w.form;
-        w.Open(WriteLog(dir.file("qc.LOG"), bw::test::QcCurvesLog()));
-        MarkAll(f);
+        OpenQcLog(w, dir);
         f.N1->trigger();
         PreviewWindow* p = f.Preview();
         QVERIFY(p != nullptr);
@@ -140,7 +139,7 @@ class PreviewTest : public QObject {
             Window w;
             TForm1& f = *w.form;
             w.Open(log);
-            MarkAll(f);
+            f.Button3->click();
             f.Button4->click();
             w.SaveAs(QString::fromStdString(table));
             if (preview) {
@@ -172,7 +171,7 @@ class PreviewTest : public QObject {
         QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("message"));
         QCOMPARE(w.dialogs->boxes[0].text, QStringLiteral("请先勾选要预览的曲线"));
         // Bad depth fields are the error Execute would show.
-        MarkAll(f);
+        f.Button3->click();
         f.Edit3->setText(QStringLiteral("abc"));
         f.N1->trigger();
         QVERIFY(f.Preview() == nullptr);
