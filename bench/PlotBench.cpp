@@ -1,10 +1,13 @@
 // Measures plotting a large log: a generated demo well of 10 million frames (8 curves, about
 // 320 MB by default), read and decimated to the rows of one page, then drawn to PNG and PDF.
-// Prints the time of each step; the reading step also in frames per second.
+// Prints the time of each step, elapsed and on this thread's processor (user and system; on a
+// shared machine the elapsed time depends on the other load), and frames per second.
 //
 //   plot_bench [frames] [curves] [folder]
 //
 // Defaults: 10000000 frames, 8 curves, the system's temporary folder.
+
+#include <time.h>
 
 #include <QGuiApplication>
 #include <chrono>
@@ -23,6 +26,12 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -52,14 +61,18 @@ int main(int argc, char** argv) {
         bw::plot::LayoutPage(bw::plot::OneTrackPerCurve(all.size()), size.width, size.height, true);
 
     start = Clock::now();
+    double processor = ProcessorSeconds();
     bw::OpenResult opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
     const bw::plot::PlotData data = bw::plot::ReadPlotData(
         *opened.log.reader, opened.log.header, log, layout.startDepth, layout.endDepth, all,
         page.rows);
     const double read = SecondsSince(start);
-    std::printf("read and decimated %llu frames to %d rows in %.3f s (%.1f M frames/s)\n",
-                static_cast<unsigned long long>(data.frames), page.rows, read,
-                static_cast<double>(data.frames) / read / 1e6);
+    processor = ProcessorSeconds() - processor;
+    std::printf(
+        "read and decimated %llu frames to %d rows: %.3f s elapsed, %.3f s processor "
+        "(%.1f M frames/s)\n",
+        static_cast<unsigned long long>(data.frames), page.rows, read, processor,
+        static_cast<double>(data.frames) / processor / 1e6);
 
     for (const auto format : {bw::plot::PlotFormat::Png, bw::plot::PlotFormat::Pdf}) {
         bw::plot::PlotRequest request;
@@ -70,8 +83,10 @@ int main(int argc, char** argv) {
         request.format = format;
         request.outputPath = folder + "/plot_bench" + std::string(bw::plot::PlotExtension(format));
         start = Clock::now();
+        processor = ProcessorSeconds();
         bw::plot::WritePlotFile(request);
-        std::printf("whole plot to %s in %.3f s\n", request.outputPath.c_str(), SecondsSince(start));
+        std::printf("whole plot to %s: %.3f s elapsed, %.3f s processor\n",
+                    request.outputPath.c_str(), SecondsSince(start), ProcessorSeconds() - processor);
         std::filesystem::remove(request.outputPath);
     }
     std::filesystem::remove(log);

@@ -12,10 +12,11 @@ enum class ScaleKind {
     Relative,     ///< linear, but the curve has no absolute zero: its range comes from the data
 };
 
-/// A curve every log analyst knows, with the scale it is customarily drawn on.
+/// A curve every log analyst knows, with the scale it is customarily drawn on. The first two
+/// fields are those of a term of the curve vocabulary, so that both can be one record.
 struct UsualCurve {
-    std::string_view mnemonic;  ///< the standard mnemonic, upper case ASCII
     std::string_view name;      ///< its usual Chinese name in UTF-8, or empty
+    std::string_view mnemonic;  ///< the standard mnemonic, upper case ASCII
     ScaleKind kind = ScaleKind::Linear;
     double left = 0.0;   ///< value at the left edge of the track (ignored for Relative)
     double right = 0.0;  ///< value at the right edge; below `left` for a reversed scale

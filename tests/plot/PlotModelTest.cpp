@@ -273,3 +273,24 @@ TEST_F(PlotRead, RefusesCurvesTheLogDoesNotHave) {
 
 }  // namespace
 }  // namespace bw::plot
+
+namespace bw {
+namespace {
+
+TEST(UsualCurves, EveryScaleCanBeDrawn) {
+    for (const UsualCurve& c : UsualCurves()) {
+        EXPECT_FALSE(c.mnemonic.empty());
+        if (c.kind == ScaleKind::Relative) continue;
+        EXPECT_NE(c.left, c.right) << c.mnemonic;
+        if (c.kind == ScaleKind::Logarithmic) {
+            EXPECT_GT(std::min(c.left, c.right), 0.0) << c.mnemonic;
+        }
+        EXPECT_EQ(FindUsualCurve(c.mnemonic), &c) << c.mnemonic;
+    }
+    EXPECT_EQ(FindUsualCurve(""), nullptr);
+    EXPECT_EQ(FindUsualCurve("C07"), nullptr);
+    EXPECT_EQ(FindUsualCurve("\xD6\xD0\xD7\xD3")->mnemonic, "CNL");  // 中子 in GB2312
+}
+
+}  // namespace
+}  // namespace bw
