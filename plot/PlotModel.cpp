@@ -165,6 +165,7 @@ Decimator::Decimator(double top, double bottom, int rows, std::vector<int> curve
       rowCount_(rows),
       curves_(std::move(curves)),
       rows_(curves_.size(), std::vector<Bucket>(static_cast<std::size_t>(rows))),
+      open_(curves_.size()),
       samples_(curves_.size()),
       gapPending_(curves_.size(), 1) {}
 
@@ -172,16 +173,33 @@ void Decimator::Add(double depth, const float* frame) {
     const double at = (depth - top_) * scale_;
     if (!(at >= 0.0) || at > static_cast<double>(rowCount_)) return;
     const int row = std::min(static_cast<int>(at), rowCount_ - 1);
-    const bool sampled = frames_ % stride_ == 0;
+    const std::size_t curves = curves_.size();
+    if (frames_ % stride_ == 0) {
+        for (std::size_t k = 0; k < curves; ++k) samples_[k].push_back(frame[curves_[k]]);
+        if (!samples_.empty() && samples_[0].size() >= kSampleCapacity) {
+            // Keep every other value and take every other frame from now on: the sample stays
+            // even over the whole depth range without knowing the frame count in advance.
+            for (auto& s : samples_) {
+                for (std::size_t i = 0; 2 * i < s.size(); ++i) s[i] = s[2 * i];
+                s.resize((s.size() + 1) / 2);
+            }
+            stride_ *= 2;
+        }
+    }
     ++frames_;
-    for (std::size_t k = 0; k < curves_.size(); ++k) {
+    if (row != openRow_) {
+        Flush();
+        openRow_ = row;
+    }
+    // The row being filled is kept apart, in one small array, so that each value touches
+    // memory that is already in the cache.
+    for (std::size_t k = 0; k < curves; ++k) {
         const float v = frame[curves_[k]];
-        if (sampled) samples_[k].push_back(v);
+        Bucket& b = open_[k];
         if (IsMissing(v)) {
             gapPending_[k] = 1;
             continue;
         }
-        Bucket& b = rows_[k][static_cast<std::size_t>(row)];
         if (!b.filled) {
             b.filled = true;
             b.first = v;
@@ -192,15 +210,30 @@ void Decimator::Add(double depth, const float* frame) {
         b.max = std::max(b.max, v);
         gapPending_[k] = 0;
     }
-    if (sampled && !samples_.empty() && samples_[0].size() >= kSampleCapacity) {
-        // Keep every other value and take every other frame from now on: the sample stays
-        // even over the whole depth range without knowing the frame count in advance.
-        for (auto& s : samples_) {
-            for (std::size_t i = 0; 2 * i < s.size(); ++i) s[i] = s[2 * i];
-            s.resize((s.size() + 1) / 2);
+}
+
+void Decimator::Flush() const {
+    if (openRow_ < 0) return;
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+        Bucket& open = open_[k];
+        if (!open.filled) continue;
+        Bucket& b = rows_[k][static_cast<std::size_t>(openRow_)];
+        if (!b.filled) {
+            b = open;
+        } else {
+            // Frames came back to a row they had left (depths out of order): the row keeps
+            // the extremes of both visits.
+            b.min = std::min(b.min, open.min);
+            b.max = std::max(b.max, open.max);
+            b.last = open.last;
         }
-        stride_ *= 2;
+        open = Bucket{};
     }
+}
+
+const std::vector<Bucket>& Decimator::Rows(std::size_t k) const {
+    Flush();
+    return rows_[k];
 }
 
 std::vector<std::vector<TracePoint>> TraceCurve(const std::vector<Bucket>& rows,

@@ -98,18 +98,23 @@ public:
     void Add(double depth, const float* frame);
 
     /// The rows of the k-th curve asked for.
-    const std::vector<Bucket>& Rows(std::size_t k) const { return rows_[k]; }
+    const std::vector<Bucket>& Rows(std::size_t k) const;
     /// The sampled values of the k-th curve asked for.
     const std::vector<float>& Sample(std::size_t k) const { return samples_[k]; }
     /// Frames added inside the depth range.
     std::uint64_t Frames() const { return frames_; }
 
 private:
+    // Moves the row being filled into the rows.
+    void Flush() const;
+
     double top_;
     double scale_;
     int rowCount_;
     std::vector<int> curves_;
-    std::vector<std::vector<Bucket>> rows_;
+    mutable std::vector<std::vector<Bucket>> rows_;
+    mutable std::vector<Bucket> open_;  ///< the row being filled, one bucket per curve
+    int openRow_ = -1;
     std::vector<std::vector<float>> samples_;
     std::vector<char> gapPending_;
     std::uint64_t frames_ = 0;

@@ -73,10 +73,18 @@ class PreviewTest : public QObject {
         OpenQcLog(w, dir);
         f.Edit3->setText(QStringLiteral("1100"));
         f.Edit4->setText(QStringLiteral("1149.5"));
+        QCOMPARE(f.N1->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(f.N1->shortcutContext(), Qt::WindowShortcut);
+        QVERIFY(f.actions().contains(f.N1));
         f.show();
         QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        QTest::keyClick(&f, Qt::Key_F3);
+        // A display without a window manager may never activate the window; the shortcut
+        // then cannot fire, and the action stands in for the key.
+        if (QTest::qWaitForWindowActive(&f)) {
+            QTest::keyClick(&f, Qt::Key_F3);
+        } else {
+            f.N1->trigger();
+        }
         PreviewWindow* p = f.Preview();
         QVERIFY(p != nullptr);
         QCOMPARE(p->ViewTop(), 1100.0);
