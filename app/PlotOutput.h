@@ -12,7 +12,7 @@ namespace bw::app {
 /// Qt starts only for the first plot, so a run without plots never loads it, and stops when
 /// this object goes, which must be before main() returns. Use on the thread of main() only.
 class OffscreenPlots {
-public:
+  public:
     OffscreenPlots();
     ~OffscreenPlots();
     OffscreenPlots(const OffscreenPlots&) = delete;
@@ -21,7 +21,7 @@ public:
     /// The writer to hand to RunCli; valid while this object lives.
     cli::PlotWriter Writer();
 
-private:
+  private:
     int argc_ = 3;
     char name_[17] = "borewise-convert";
     char platformOption_[10] = "-platform";

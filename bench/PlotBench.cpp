@@ -39,8 +39,7 @@ double ProcessorSeconds() {
 int main(int argc, char** argv) {
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 10'000'000LL;
     const int curves = argc > 2 ? std::atoi(argv[2]) : 8;
-    const std::string folder =
-        argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
+    const std::string folder = argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
@@ -51,8 +50,8 @@ int main(int argc, char** argv) {
     spec.frames = frames;
     auto start = Clock::now();
     const bw::demo::DemoLogLayout layout = bw::demo::WriteDemoLog(spec, log);
-    std::printf("generated %lld frames of %d curves in %.2f s\n", static_cast<long long>(layout.frames),
-                curves, SecondsSince(start));
+    std::printf("generated %lld frames of %d curves in %.2f s\n",
+                static_cast<long long>(layout.frames), curves, SecondsSince(start));
 
     std::vector<int> all;
     for (int c = 0; c < curves; ++c) all.push_back(c);
@@ -63,9 +62,9 @@ int main(int argc, char** argv) {
     start = Clock::now();
     double processor = ProcessorSeconds();
     bw::OpenResult opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
-    const bw::plot::PlotData data = bw::plot::ReadPlotData(
-        *opened.log.reader, opened.log.header, log, layout.startDepth, layout.endDepth, all,
-        page.rows);
+    const bw::plot::PlotData data =
+        bw::plot::ReadPlotData(*opened.log.reader, opened.log.header, log, layout.startDepth,
+                               layout.endDepth, all, page.rows);
     const double read = SecondsSince(start);
     processor = ProcessorSeconds() - processor;
     std::printf(
@@ -86,7 +85,8 @@ int main(int argc, char** argv) {
         processor = ProcessorSeconds();
         bw::plot::WritePlotFile(request);
         std::printf("whole plot to %s: %.3f s elapsed, %.3f s processor\n",
-                    request.outputPath.c_str(), SecondsSince(start), ProcessorSeconds() - processor);
+                    request.outputPath.c_str(), SecondsSince(start),
+                    ProcessorSeconds() - processor);
         std::filesystem::remove(request.outputPath);
     }
     std::filesystem::remove(log);

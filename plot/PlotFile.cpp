@@ -45,8 +45,9 @@ void Render(QPaintDevice& device, const PlotData& data, const PageLayout& page,
 }  // namespace
 
 PageSize PageSizeFor(std::size_t trackCount) {
-    return {std::max(kMinPageWidth, kDepthAndMargin + kTrackWidth * static_cast<double>(trackCount)),
-            kPageHeight};
+    return {
+        std::max(kMinPageWidth, kDepthAndMargin + kTrackWidth * static_cast<double>(trackCount)),
+        kPageHeight};
 }
 
 std::string TodayText() {
@@ -64,12 +65,12 @@ void WritePlotFile(const PlotRequest& request) {
         request.tracks.empty() ? OneTrackPerCurve(request.curves.size()) : request.tracks;
     const PageSize size = PageSizeFor(tracks.size());
     const PageLayout page = LayoutPage(tracks, size.width, size.height, true);
-    const PlotData data = ReadPlotData(*opened.log.reader, opened.log.header, request.logPath,
-                                       request.top, request.bottom, request.curves, page.rows,
-                                       tracks);
-    const TitleFacts facts{QFile::decodeName(QByteArray::fromStdString(FileNameOf(request.logPath)))
-                               .toStdString(),
-                           request.date.empty() ? TodayText() : request.date};
+    const PlotData data =
+        ReadPlotData(*opened.log.reader, opened.log.header, request.logPath, request.top,
+                     request.bottom, request.curves, page.rows, tracks);
+    const TitleFacts facts{
+        QFile::decodeName(QByteArray::fromStdString(FileNameOf(request.logPath))).toStdString(),
+        request.date.empty() ? TodayText() : request.date};
 
     QSaveFile file(QString::fromUtf8(request.outputPath));
     if (!file.open(QIODevice::WriteOnly)) {

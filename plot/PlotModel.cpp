@@ -32,7 +32,10 @@ double NiceStep(double span) {
     const double raw = span / 10.0;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double mantissa = raw / power;
-    const double nice = mantissa <= 1.0 ? 1.0 : mantissa <= 2.0 ? 2.0 : mantissa <= 5.0 ? 5.0 : 10.0;
+    const double nice = mantissa <= 1.0   ? 1.0
+                        : mantissa <= 2.0 ? 2.0
+                        : mantissa <= 5.0 ? 5.0
+                                          : 10.0;
     return nice * power;
 }
 
@@ -122,8 +125,8 @@ double Scale::Position(double value) const {
 }
 
 double Percentile(std::vector<float>& values, double share) {
-    const auto end = std::remove_if(values.begin(), values.end(),
-                                    [](float v) { return !std::isfinite(v); });
+    const auto end =
+        std::remove_if(values.begin(), values.end(), [](float v) { return !std::isfinite(v); });
     values.erase(end, values.end());
     if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
     const double rank = std::ceil(std::clamp(share, 0.0, 1.0) * static_cast<double>(values.size()));
@@ -287,7 +290,8 @@ PlotData ReadPlotData(LogReader& reader, const LogHeader& header, const std::str
     }
     if (bottom < top) std::swap(top, bottom);
     // A window of one depth still gets a plot: one interval tall, the frame at its top.
-    if (!(bottom > top)) bottom = top + (header.SampleInterval > 0.0f ? header.SampleInterval : 1.0);
+    if (!(bottom > top))
+        bottom = top + (header.SampleInterval > 0.0f ? header.SampleInterval : 1.0);
 
     PlotData data;
     data.path = path;
@@ -337,7 +341,8 @@ PageLayout LayoutPage(const std::vector<std::vector<int>>& tracks, double width,
     page.title = {0.0, 0.0, width, titleHeight};
     std::size_t deepest = 1;
     for (const auto& track : tracks) deepest = std::max(deepest, track.size());
-    const double headerHeight = kTrackHeaderPadding + kCurveHeaderHeight * static_cast<double>(deepest);
+    const double headerHeight =
+        kTrackHeaderPadding + kCurveHeaderHeight * static_cast<double>(deepest);
     const double tracksTop = titleHeight + headerHeight;
     const double tracksHeight = std::max(1.0, height - tracksTop - kBottomMargin);
     page.depthHeader = {0.0, titleHeight, kDepthTrackWidth, headerHeight};

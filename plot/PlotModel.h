@@ -89,7 +89,7 @@ DepthGrid ChooseDepthGrid(double top, double bottom, double pixels);
 /// each row so that no spike is lost however many frames share a row, plus a thinned sample of
 /// values from which scales are chosen.
 class Decimator {
-public:
+  public:
     /// Rows of equal depth from `top` to `bottom` (top < bottom, rows >= 1) for the curves with
     /// the indexes `curves` in a frame.
     Decimator(double top, double bottom, int rows, std::vector<int> curves);
@@ -104,7 +104,7 @@ public:
     /// Frames added inside the depth range.
     std::uint64_t Frames() const { return frames_; }
 
-private:
+  private:
     // Moves the row being filled into the rows.
     void Flush() const;
 
@@ -144,14 +144,14 @@ struct PlotCurve {
 
 /// Everything a plot shows, without pixels.
 struct PlotData {
-    std::string path;                     ///< the log's file
-    LogHeader header;                     ///< the log's header
-    double top = 0.0;                     ///< depth at the top edge, file units
-    double bottom = 1.0;                  ///< depth at the bottom edge, file units
-    int rows = 1;                         ///< pixel rows between them
-    std::uint64_t frames = 0;             ///< frames drawn
-    std::vector<PlotCurve> curves;        ///< in the order asked for
-    std::vector<std::vector<int>> tracks; ///< indexes into `curves`, one list per track
+    std::string path;                      ///< the log's file
+    LogHeader header;                      ///< the log's header
+    double top = 0.0;                      ///< depth at the top edge, file units
+    double bottom = 1.0;                   ///< depth at the bottom edge, file units
+    int rows = 1;                          ///< pixel rows between them
+    std::uint64_t frames = 0;              ///< frames drawn
+    std::vector<PlotCurve> curves;         ///< in the order asked for
+    std::vector<std::vector<int>> tracks;  ///< indexes into `curves`, one list per track
 };
 
 /// Reads the frames of a log from `reader` (at the first frame, past the header) down to
@@ -187,12 +187,12 @@ struct Box {
 
 /// Where everything of a plot goes on its page.
 struct PageLayout {
-    Box title;                     ///< the page header: titles, file, range; empty when left out
-    Box depthHeader;               ///< above the depth track
-    Box depthTrack;                ///< the depth numbers
-    std::vector<Box> trackHeaders; ///< names and scales, one per track
-    std::vector<Box> tracks;       ///< the curves, one per track
-    int rows = 1;                  ///< pixel rows of the tracks: what ReadPlotData decimates to
+    Box title;                      ///< the page header: titles, file, range; empty when left out
+    Box depthHeader;                ///< above the depth track
+    Box depthTrack;                 ///< the depth numbers
+    std::vector<Box> trackHeaders;  ///< names and scales, one per track
+    std::vector<Box> tracks;        ///< the curves, one per track
+    int rows = 1;                   ///< pixel rows of the tracks: what ReadPlotData decimates to
 };
 
 /// Lays out a page of `width` by `height` pixels for `tracks` (the curves of each track): a

@@ -20,7 +20,7 @@ namespace {
 
 // Colours that stay apart from each other on white paper and in grey print.
 constexpr std::array<QRgb, 8> kCurveColours{
-    qRgb(0, 0, 200),   qRgb(200, 0, 0),  qRgb(0, 130, 0),    qRgb(160, 0, 160),
+    qRgb(0, 0, 200),   qRgb(200, 0, 0),   qRgb(0, 130, 0),   qRgb(160, 0, 160),
     qRgb(220, 110, 0), qRgb(0, 130, 150), qRgb(120, 70, 20), qRgb(0, 0, 0),
 };
 
@@ -52,8 +52,8 @@ void DrawTitle(QPainter& p, const PlotData& data, const PageLayout& page, const 
     p.drawText(QRectF(box.x(), box.y(), box.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                Shown(data.header.TextB));
     p.setFont(PixelFont(13));
-    p.drawText(QRectF(box.x(), box.y() + line, box.width(), line),
-               Qt::AlignLeft | Qt::AlignVCenter, Shown(data.header.TextA));
+    p.drawText(QRectF(box.x(), box.y() + line, box.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+               Shown(data.header.TextA));
     const QString facts3 =
         QStringLiteral("File: %1    Depth: %2 to %3    Interval: %4    Frames: %5    Date: %6")
             .arg(QString::fromStdString(facts.fileName), Number(data.top), Number(data.bottom),
@@ -156,8 +156,8 @@ void DrawCurve(QPainter& p, const PlotData& data, const Box& track, const PlotCu
         QPolygonF points;
         points.reserve(static_cast<qsizetype>(line.size()));
         for (const TracePoint& t : line) {
-            points.append(QPointF(track.x + t.across * track.width,
-                                  track.y + (t.row + 0.5) * rowHeight));
+            points.append(
+                QPointF(track.x + t.across * track.width, track.y + (t.row + 0.5) * rowHeight));
         }
         if (points.size() == 1) {
             // A value between two gaps is a dot, not nothing.
@@ -179,12 +179,14 @@ void DrawPlot(QPainter& p, const PlotData& data, const PageLayout& page, const T
     for (std::size_t t = 0; t < page.tracks.size() && t < data.tracks.size(); ++t) {
         const Box& track = page.tracks[t];
         const auto& members = data.tracks[t];
-        if (!members.empty()) DrawScaleGrid(p, track, data.curves[static_cast<std::size_t>(members[0])].scale);
+        if (!members.empty())
+            DrawScaleGrid(p, track, data.curves[static_cast<std::size_t>(members[0])].scale);
         p.save();
         p.setClipRect(ToRect(track));
         for (std::size_t m = 0; m < members.size(); ++m) {
             const auto k = static_cast<std::size_t>(members[m]);
-            DrawCurve(p, data, track, data.curves[k], QColor(kCurveColours[k % kCurveColours.size()]));
+            DrawCurve(p, data, track, data.curves[k],
+                      QColor(kCurveColours[k % kCurveColours.size()]));
         }
         p.restore();
         for (std::size_t m = 0; m < members.size(); ++m) {

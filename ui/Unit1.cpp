@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QMimeData>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,7 +34,6 @@
 #include "OutputPath.h"
 #include "Pictures.h"
 #include "PreviewWindow.h"
-#include "ConversionSettings.h"
 #include "RunConversion.h"
 #include "TextCodec.h"
 
@@ -768,7 +767,8 @@ void TForm1::N1Click(QObject* /*Sender*/) {
     }
     if (Log_.path.empty() || items <= 0) return;
     if (marked.empty()) {
-        Dialogs_->ShowMessage(this, bw::ui::MessageCaption(), QStringLiteral("请先勾选要预览的曲线"));
+        Dialogs_->ShowMessage(this, bw::ui::MessageCaption(),
+                              QStringLiteral("请先勾选要预览的曲线"));
         return;
     }
     // The depth fields are read as Execute reads them, so the preview shows what it would write.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Console.h"
+#include "ConversionSettings.h"
 #include "CurveSelection.h"
 #include "Error.h"
 #include "FileSettings.h"
@@ -21,7 +22,6 @@
 #include "OutputPath.h"
 #include "OutputPlan.h"
 #include "RunConversion.h"
-#include "ConversionSettings.h"
 
 namespace bw::cli {
 namespace {
@@ -75,9 +75,9 @@ plot::PlotRequest PlotRequestFor(const RunRequest& request, const OpenedLog& log
     p.bottom = settings.WindowEnd;
     p.curves = SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
     p.outputPath = plotFile.output;
-    p.format = options.plotFormat ? *options.plotFormat
-                                  : plot::PlotFormatForPath(plotFile.output).value_or(
-                                        plot::PlotFormat::Pdf);
+    p.format = options.plotFormat
+                   ? *options.plotFormat
+                   : plot::PlotFormatForPath(plotFile.output).value_or(plot::PlotFormat::Pdf);
     return p;
 }
 

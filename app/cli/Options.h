@@ -35,9 +35,9 @@ struct CliOptions {
     std::vector<std::string> inputs;                     ///< the INPUT operands, in order
 
     // Plots, drawn beside the tables (or instead of them) when the tool is built with plots.
-    std::optional<std::string> plot;                ///< --plot: the one plot to write
-    std::optional<plot::PlotFormat> plotFormat;     ///< --plot-format: a plot per INPUT
-    bool plotOnly = false;                          ///< --plot-only: plots, no tables
+    std::optional<std::string> plot;             ///< --plot: the one plot to write
+    std::optional<plot::PlotFormat> plotFormat;  ///< --plot-format: a plot per INPUT
+    bool plotOnly = false;                       ///< --plot-only: plots, no tables
 
     /// True when the command line asks for plots.
     bool WantsPlots() const { return plot.has_value() || plotFormat.has_value(); }

@@ -17,11 +17,12 @@ const std::string kTool = BOREWISE_CONVERT_PROGRAM;
 
 std::string Head(const std::string& path, std::size_t count) {
     const auto bytes = test::ReadFile(path);
-    return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
+    return std::string(bytes.begin(),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
 }
 
 class CliPlot : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto log = test::BuildLog(test::FaultWellLog());
         test::WriteFile(dir.file("a.LOG"), log);

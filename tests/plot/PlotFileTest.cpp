@@ -21,7 +21,7 @@ std::string Slurp(const std::string& path) {
 }
 
 class PlotFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { test::WriteFile(log, test::BuildLog(test::QcCurvesLog())); }
     PlotRequest Request(const std::string& name, PlotFormat format) const {
         PlotRequest r;

@@ -18,7 +18,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 std::vector<float> Ramp(int count, float from, float to) {
     std::vector<float> v;
-    for (int i = 0; i < count; ++i) v.push_back(from + (to - from) * static_cast<float>(i) / static_cast<float>(count - 1));
+    for (int i = 0; i < count; ++i)
+        v.push_back(from + (to - from) * static_cast<float>(i) / static_cast<float>(count - 1));
     return v;
 }
 
@@ -65,7 +66,10 @@ TEST(PlotScale, OtherCurvesSpanTheirFirstToNinetyNinthPercentile) {
         {"gaps are not values", "XYZ", withGaps, {ScaleKind::Linear, 0.0, 100.0}},
         {"rounded outwards", "XYZ", Ramp(1000, 0.13f, 0.87f), {ScaleKind::Linear, 0.1, 0.9}},
         {"SP is relative", "SP", Ramp(100, -80, -20), {ScaleKind::Linear, -80.0, -20.0}},
-        {"one value is centred", "XYZ", std::vector<float>(50, 42.0f), {ScaleKind::Linear, 21.0, 63.0}},
+        {"one value is centred",
+         "XYZ",
+         std::vector<float>(50, 42.0f),
+         {ScaleKind::Linear, 21.0, 63.0}},
         {"zero is centred", "XYZ", std::vector<float>(50, 0.0f), {ScaleKind::Linear, -1.0, 1.0}},
         {"no values", "XYZ", {kNaN, -999.25f}, {ScaleKind::Linear, 0.0, 1.0}},
     };
@@ -216,9 +220,10 @@ TEST(PlotFormat, ChosenByTheFileNamesExtension) {
 }
 
 class PlotRead : public ::testing::Test {
-protected:
+  protected:
     PlotData Read(double top, double bottom, std::vector<int> curves, int rows) {
-        opened = OpenLogBytes("qc.LOG", test::BuildLog(test::QcCurvesLog()), UnitMode::Decimetre, '.');
+        opened =
+            OpenLogBytes("qc.LOG", test::BuildLog(test::QcCurvesLog()), UnitMode::Decimetre, '.');
         return ReadPlotData(*opened.log.reader, opened.log.header, "qc.LOG", top, bottom, curves,
                             rows);
     }

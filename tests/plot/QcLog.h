@@ -23,10 +23,12 @@ inline LogSpec QcCurvesLog() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < kFrames; ++i) {
         const double phase = static_cast<double>(i) / (kFrames - 1);
-        const float rt = static_cast<float>(0.2 * std::pow(10.0, 4.0 * (1.0 - std::fabs(2.0 * phase - 1.0))));
+        const float rt =
+            static_cast<float>(0.2 * std::pow(10.0, 4.0 * (1.0 - std::fabs(2.0 * phase - 1.0))));
         const float gr = (i >= 300 && i < 350) ? -999.25f
-                         : (i >= 700 && i < 720) ? nan
-                                                 : static_cast<float>(60.0 + 40.0 * std::sin(i * 0.05));
+                         : (i >= 700 && i < 720)
+                             ? nan
+                             : static_cast<float>(60.0 + 40.0 * std::sin(i * 0.05));
         spec.frames.push_back({42.0f, nan, i == 617 ? 500.0f : 10.0f, rt, gr});
     }
     return spec;

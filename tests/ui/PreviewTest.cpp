@@ -11,9 +11,9 @@
 #include "UiTestSupport.h"
 
 using bw::test::TempDir;
+using bw::ui::PreviewWindow;
 using bw::uitest::Window;
 using bw::uitest::WriteLog;
-using bw::ui::PreviewWindow;
 
 namespace {
 
@@ -92,7 +92,8 @@ class PreviewTest : public QObject {
         QCOMPARE(p->Data().frames, std::uint64_t{100});
 
         p->resize(500, 400);
-        QTRY_COMPARE(p->Data().rows, bw::plot::LayoutPage(bw::plot::OneTrackPerCurve(5), 500, 400, true).rows);
+        QTRY_COMPARE(p->Data().rows,
+                     bw::plot::LayoutPage(bw::plot::OneTrackPerCurve(5), 500, 400, true).rows);
         p->close();
     }
 
