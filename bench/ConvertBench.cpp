@@ -25,6 +25,7 @@
 
 #include "LogBuilder.h"
 #include "NaiveConversion.h"
+#include "NumberFormat.h"
 #include "RunConversion.h"
 
 namespace {
@@ -190,6 +191,38 @@ int main(int argc, char** argv) {
             if (!same) status = 1;
             std::filesystem::remove(engineOut);
             std::filesystem::remove(baseOut);
+        }
+
+        // The exports: full precision (shortest exact values) against three decimals, on the
+        // log's own grid (every frame as stored) and on a finer decimal grid (interpolated).
+        std::printf("\nexports, formatting only (output dropped), processor time:\n");
+        for (const bw::OutputFormat format : {bw::OutputFormat::Las, bw::OutputFormat::Csv}) {
+            for (const char* step : {"", "0.1"}) {
+                double seconds[2] = {};
+                std::uint64_t bytes[2] = {};
+                for (const int decimals : {bw::kShortestDecimals, 3}) {
+                    bw::RunRequest r = Request("", *step != '\0' ? step : "0.125");
+                    r.format = format;
+                    r.lasDate = "2024-05-01";
+                    r.startChosen = r.endChosen = false;
+                    r.stepChosen = *step != '\0';
+                    r.valueDecimals = decimals;
+                    auto opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+                    DiscardSink discard;
+                    const Timer timer;
+                    const bw::RunReport report = bw::ConvertToSink(r, opened.log, discard);
+                    const int k = decimals == 3 ? 1 : 0;
+                    seconds[k] = CpuSeconds() - timer.cpu;
+                    bytes[k] = report.bytes;
+                }
+                std::printf("%-4s %-28s full %6.2f s (%7.1f MB), three decimals %6.2f s (%7.1f MB):"
+                            " full costs %.2fx\n",
+                            std::string(bw::FormatName(format)).c_str(),
+                            *step != '\0' ? "step 0.1 (interpolated)" : "the log's own grid",
+                            seconds[0], static_cast<double>(bytes[0]) / 1e6, seconds[1],
+                            static_cast<double>(bytes[1]) / 1e6, seconds[0] / seconds[1]);
+                std::fflush(stdout);
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convert_bench: %s\n", e.what());

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -108,6 +109,11 @@ const CLocale& TheCLocale() {
 
 }  // namespace
 
+std::string ShortestText(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 float TextToFloat(std::string_view text, char decimalSeparator) {
     const FloatEnvironment env;
     const std::string normal = NormaliseNumber(text, decimalSeparator);
@@ -127,16 +133,33 @@ float TextToFloat(std::string_view text, char decimalSeparator) {
 ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_view edit4,
                                           std::string_view edit5, UnitMode mode, float startDepth,
                                           float endDepth, float sampleInterval,
-                                          char decimalSeparator) {
+                                          char decimalSeparator,
+                                          std::vector<SettingAdjustment>* adjustments) {
+    using Field = SettingAdjustment::Field;
+    using Reason = SettingAdjustment::Reason;
     const FloatEnvironment env;
+    auto note = [&](Field field, Reason reason, std::string_view typed, float used) {
+        if (adjustments) {
+            adjustments->push_back({field, reason, std::string(typed), ShortestText(used)});
+        }
+    };
     ConversionSettings s;
     s.Mode = mode;
     s.WindowStart = TextToFloat(edit3, decimalSeparator);
     s.WindowEnd = TextToFloat(edit4, decimalSeparator);
-    if (!(s.WindowStart >= startDepth)) s.WindowStart = startDepth;
-    if (s.WindowEnd > endDepth) s.WindowEnd = endDepth;
+    if (!(s.WindowStart >= startDepth)) {
+        s.WindowStart = startDepth;
+        note(Field::Start, Reason::BeforeLogStart, edit3, startDepth);
+    }
+    if (s.WindowEnd > endDepth) {
+        s.WindowEnd = endDepth;
+        note(Field::End, Reason::BeyondLogEnd, edit4, endDepth);
+    }
     // A start at or past the end is kept as typed; it gives a table without rows.
-    if (!(s.WindowStart < s.WindowEnd)) s.WindowEnd = endDepth;
+    if (!(s.WindowStart < s.WindowEnd)) {
+        if (s.WindowEnd != endDepth) note(Field::End, Reason::NotAfterStart, edit4, endDepth);
+        s.WindowEnd = endDepth;
+    }
     s.OutStart = s.WindowStart;
     s.OutEnd = s.WindowEnd;
     s.DepthFactor = 1.0f;
@@ -149,7 +172,10 @@ ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_vi
         s.OutEnd = static_cast<float>(static_cast<long double>(s.WindowEnd) * kTenth);
         s.DepthFactor = 10.0f;
     }
-    if (!(s.OutStep >= kMinOutStep)) s.OutStep = kMinOutStep;
+    if (!(s.OutStep >= kMinOutStep)) {
+        s.OutStep = kMinOutStep;
+        note(Field::Step, Reason::BelowMinimumStep, edit5, kMinOutStep);
+    }
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,27 @@ struct ConversionSettings {
     std::vector<bool> Selected;    ///< check mark per curve index; missing entries are clear
 };
 
+/// A setting a run used in place of the text that was typed for it.
+struct SettingAdjustment {
+    enum class Field { Start, End, Step };
+    enum class Reason {
+        BeforeLogStart,   ///< a start before the log's start: the log's start is used
+        BeyondLogEnd,     ///< an end beyond the log's end: the log's end is used
+        NotAfterStart,    ///< an end not after the start: the log's end is used
+        BelowMinimumStep  ///< a table step below kMinOutStep: kMinOutStep is used
+    };
+    Field field = Field::Start;
+    Reason reason = Reason::BeforeLogStart;
+    std::string typed;  ///< the text as typed
+    std::string used;   ///< the value used, as the shortest text that reads back as it
+    bool operator==(const SettingAdjustment&) const = default;
+};
+
 /// Smallest output interval; smaller (and zero or negative) intervals are raised to it.
 inline constexpr float kMinOutStep = 0.125f;
+
+/// The shortest text that reads back as `value` ("0.1524", "1e+30"), for messages.
+std::string ShortestText(float value);
 
 /// Converts the text of a number field to a 32-bit float: a plain decimal number with optional
 /// blanks around it, an optional sign, '.' or `decimalSeparator` as the decimal point and an
@@ -36,11 +56,13 @@ float TextToFloat(std::string_view text, char decimalSeparator);
 
 /// Reads Edit3, Edit4 and Edit5 (in that order; the first bad one stops) and works out the depth
 /// window, the output depths, the depth factor and the output interval for a log with the given
-/// header depths. Only the numeric fields and Mode of the result are set.
+/// header depths. Only the numeric fields and Mode of the result are set. Each value used in
+/// place of a text (a clamped start or end, a raised step) is added to `adjustments` when given.
 ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_view edit4,
                                           std::string_view edit5, UnitMode mode, float startDepth,
                                           float endDepth, float sampleInterval,
-                                          char decimalSeparator = '.');
+                                          char decimalSeparator = '.',
+                                          std::vector<SettingAdjustment>* adjustments = nullptr);
 
 /// The indexes of the selected curves among `curveCount`, in ascending order.
 std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount);

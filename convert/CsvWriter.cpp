@@ -13,13 +13,13 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A cell is at most a comma and a number.
-constexpr std::size_t kMaxCell = kMaxFixed3Chars + 1;
+constexpr std::size_t kMaxCell = kMaxValueChars + 1;
 
 // A value that is not a finite number leaves its cell empty: spreadsheets read an empty cell as
 // missing, while "+NAN" would be text in a numeric column.
-inline char* Cell(char* p, float value) {
+inline char* Cell(char* p, float value, int decimals) {
     if (!std::isfinite(value)) return p;
-    return FormatFixed3(p, value, 0);
+    return FormatValue(p, value, decimals);
 }
 
 }  // namespace
@@ -58,7 +58,10 @@ std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
 }
 
 CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context)
-    : out_(out), byteOrderMark_(context.csvByteOrderMark) {
+    : out_(out),
+      byteOrderMark_(context.csvByteOrderMark),
+      grid_(context.grid),
+      decimals_(context.valueDecimals) {
     const std::vector<int> indexes = SelectedIndexes(settings, context.names.size());
     header_ = context.csvMnemonics
                   ? CsvMnemonicNames(context.names, indexes, context.mnemonics.get())
@@ -75,23 +78,35 @@ void CsvWriter::Begin() {
 }
 
 void CsvWriter::Row(float depth, std::span<const float> values) {
+    char text[kMaxValueChars];
+    const char* end = FormatValue(text, depth, kShortestDecimals);
+    out_.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
+    Values(values);
+}
+
+void CsvWriter::GridRow(std::uint64_t index, double, std::span<const float> values) {
+    out_.Commit(grid_.FormatPoint(out_.Reserve(kMaxGridDepthChars), index));
+    Values(values);
+}
+
+// The value cells and the line end, after the depth cell.
+void CsvWriter::Values(std::span<const float> values) {
     // A log holds at most 64 curves, and their row fits one reservation; anything wider (no log
     // can give it) takes one reservation per cell.
-    const std::size_t room = kMaxCell * (values.size() + 1) + kLineEnd.size();
+    const std::size_t room = kMaxCell * values.size() + kLineEnd.size();
     if (room > OutputBuffer::kMaxReserve) {
-        out_.Commit(Cell(out_.Reserve(kMaxCell), depth));
         for (const float v : values) {
             char* q = out_.Reserve(kMaxCell);
             *q++ = ',';
-            out_.Commit(Cell(q, v));
+            out_.Commit(Cell(q, v, decimals_));
         }
         out_.Append(kLineEnd);
         return;
     }
-    char* p = Cell(out_.Reserve(room), depth);
+    char* p = out_.Reserve(room);
     for (const float v : values) {
         *p++ = ',';
-        p = Cell(p, v);
+        p = Cell(p, v, decimals_);
     }
     std::memcpy(p, kLineEnd.data(), kLineEnd.size());
     out_.Commit(p + kLineEnd.size());

@@ -27,9 +27,10 @@ std::vector<std::string> CsvMnemonicNames(const std::vector<std::string>& names,
 std::string CsvField(std::string_view text);
 
 /// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row (names, or the
-/// LAS mnemonics when the context asks for them), then one row per
-/// output depth with the depth and each value in three decimals and no padding; a value that is
-/// not a finite number is an empty cell. Every line ends with CR LF.
+/// LAS mnemonics when the context asks for them), then one row per point of the context's exact
+/// grid with its depth written exactly and each value in its shortest exact form (or the
+/// context's fixed decimals), unpadded; a value that is not a finite number is an empty cell.
+/// Every line ends with CR LF.
 class CsvWriter final : public OutputWriter, private RowSink {
   public:
     /// Writes into `out` the selected curves of `settings`, named from `context`.
@@ -39,11 +40,16 @@ class CsvWriter final : public OutputWriter, private RowSink {
     void Finish(const PassResult&) override {}
 
   private:
+    /// A row off the grid: its depth in its shortest exact form.
     void Row(float depth, std::span<const float> values) override;
+    void GridRow(std::uint64_t index, double depth, std::span<const float> values) override;
+    void Values(std::span<const float> values);
 
     OutputBuffer& out_;
     std::vector<std::string> header_;
     bool byteOrderMark_;
+    ExactGrid grid_;
+    int decimals_;
 };
 
 }  // namespace bw

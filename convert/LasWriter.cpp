@@ -32,29 +32,6 @@ void AppendNumber(std::string& out, int value, int digits) {
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
-std::string Fixed3(float value) {
-    char text[kMaxFixed3Chars];
-    return std::string(text, FormatFixed3(text, value, 0));
-}
-
-// The depth as the table prints it, in thousandths; false when it has too many digits to count.
-bool PrintedThousandths(float depth, std::int64_t& thousandths) {
-    char text[kMaxFixed3Chars];
-    const char* end = FormatFixed3(text, depth, 0);
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    std::int64_t n = 0;
-    int digits = 0;
-    for (; p != end; ++p) {
-        if (*p == '.') continue;
-        if (*p < '0' || *p > '9' || ++digits > 18) return false;
-        n = n * 10 + (*p - '0');
-    }
-    thousandths = negative ? -n : n;
-    return true;
-}
-
 void Pad(OutputBuffer& out, std::size_t count) {
     for (; count > 0; --count) out.Put(' ');
 }
@@ -89,13 +66,12 @@ void Widen(const std::vector<HeaderLine>& lines, std::size_t& unitWidth, std::si
     }
 }
 
-// A data field right-aligned in `width`; a value that is not a finite number is the null value.
-inline char* Field(char* p, float value, std::size_t width) {
-    if (std::isfinite(value)) return FormatFixed3(p, value, static_cast<int>(width));
-    const std::size_t pad = width > kLasNull.size() ? width - kLasNull.size() : 0;
+// `text` right-aligned in `width`.
+inline char* Field(char* p, std::string_view text, std::size_t width) {
+    const std::size_t pad = width > text.size() ? width - text.size() : 0;
     std::memset(p, ' ', pad);
-    std::memcpy(p + pad, kLasNull.data(), kLasNull.size());
-    return p + pad + kLasNull.size();
+    std::memcpy(p + pad, text.data(), text.size());
+    return p + pad + text.size();
 }
 
 int OpenUnnamedFile(const std::string& dir) {
@@ -118,105 +94,104 @@ std::string TempFolder() {
 
 }  // namespace
 
-// The rows of the pass, kept until the header can be written, with what the header needs.
+// The rows of the pass, kept until the header can be written, with what the header needs. Each
+// value is formatted once, as it arrives, and kept as its text behind one byte of length (0 for
+// the null value), so that the widest text is known before the first row is written.
 class LasWriter::Store final : public RowSink {
   public:
-    Store(std::size_t valuesPerRow, float outStep, std::string spoolDir, std::size_t memoryLimit)
-        : recordFloats_(valuesPerRow + 1), spoolDir_(std::move(spoolDir)) {
-        const std::size_t limitFloats = memoryLimit / sizeof(float);
-        capacity_ = std::max<std::size_t>(1, limitFloats / recordFloats_) * recordFloats_;
-        stepKnown_ = PrintedThousandths(outStep, stepThousandths_);
-    }
+    Store(std::size_t valuesPerRow, int decimals, std::string spoolDir, std::size_t memoryLimit)
+        : valuesPerRow_(valuesPerRow),
+          decimals_(decimals),
+          maxRecord_(valuesPerRow * (kMaxValueChars + 1)),
+          capacity_(std::max(memoryLimit, 2 * maxRecord_ + 1)),
+          buffer_(new char[capacity_]),
+          spoolDir_(std::move(spoolDir)) {}
     ~Store() override {
         if (fd_ >= 0) ::close(fd_);
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    void Row(float depth, std::span<const float> values) override {
-        // Rows of another width would shift every later row of the store.
-        if (values.size() + 1 != recordFloats_) {
-            throw Error("LAS output: a row of " + std::to_string(values.size()) +
-                        " values reached a file of " + std::to_string(recordFloats_ - 1) +
-                        " curves");
-        }
-        std::int64_t thousandths = 0;
-        const bool counted = PrintedThousandths(depth, thousandths);
-        if (rows == 0) {
-            first = depth;
-        } else if (!counted || !previousCounted_ || !stepKnown_ ||
-                   thousandths - previousThousandths_ != stepThousandths_) {
-            evenlySpaced = false;
-        }
-        last = depth;
-        previousCounted_ = counted;
-        previousThousandths_ = thousandths;
-        ++rows;
-
-        Widest(depth);
-        for (const float v : values) Widest(v);
-
-        if (buffer_.size() + recordFloats_ > capacity_) Spill();
-        // Grown by doubling up to the limit and never past it: a small log takes little memory.
-        if (buffer_.size() + recordFloats_ > buffer_.capacity()) {
-            buffer_.reserve(
-                std::min(capacity_, std::max(2 * buffer_.capacity(), 64 * recordFloats_)));
-        }
-        buffer_.push_back(depth);
-        buffer_.insert(buffer_.end(), values.begin(), values.end());
+    void Row(float, std::span<const float>) override {
+        // STRT, STOP and every depth come from the grid; a row without its place has none.
+        throw Error("LAS output: a row came without its place on the depth grid");
     }
 
-    /// Calls `each` with every row in order: the depth, then the values.
+    void GridRow(std::uint64_t index, double, std::span<const float> values) override {
+        // Rows of another width or out of order would shift every later row of the store.
+        if (values.size() != valuesPerRow_) {
+            throw Error("LAS output: a row of " + std::to_string(values.size()) +
+                        " values reached a file of " + std::to_string(valuesPerRow_) + " curves");
+        }
+        if (index != rows) {
+            throw Error("LAS output: grid point " + std::to_string(index) + " came after " +
+                        std::to_string(rows) + " rows");
+        }
+        ++rows;
+        if (used_ + maxRecord_ > capacity_) Spill();
+        char* p = buffer_.get() + used_;
+        for (const float v : values) {
+            if (!std::isfinite(v)) {
+                *p++ = 0;
+                continue;
+            }
+            char* text = p + 1;
+            const char* end = FormatValue(text, v, decimals_);
+            const auto length = static_cast<std::size_t>(end - text);
+            widest = std::max(widest, length);
+            *p = static_cast<char>(length);
+            p = text + length;
+        }
+        used_ = static_cast<std::size_t>(p - buffer_.get());
+    }
+
+    /// Calls `each` with every row in order: its grid index and the texts of its values, an
+    /// empty text standing for the null value.
     template <typename Each>
     void Replay(Each&& each) {
-        std::uint64_t replayed = 0;
-        if (fd_ < 0) {
-            replayed = ForEachRecord(buffer_.data(), buffer_.size(), each);
-        } else {
+        std::vector<std::string_view> fields(valuesPerRow_);
+        std::size_t have = used_;
+        std::size_t at = 0;
+        bool atEnd = fd_ < 0;
+        if (!atEnd) {
             Spill();
             if (::lseek(fd_, 0, SEEK_SET) != 0) Fail("read back", errno);
-            buffer_.resize(capacity_);
-            for (;;) {
-                const std::size_t got = ReadBlock(buffer_.data(), capacity_);
-                replayed += ForEachRecord(buffer_.data(), got, each);
-                if (got < capacity_) break;
+            have = 0;
+        }
+        char* data = buffer_.get();
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            // A whole record in the buffer before it is read.
+            if (have - at < maxRecord_ && !atEnd) {
+                std::memmove(data, data + at, have - at);
+                have -= at;
+                at = 0;
+                const std::size_t got = ReadBlock(data + have, capacity_ - have);
+                have += got;
+                atEnd = have < capacity_;
             }
+            for (std::string_view& field : fields) {
+                if (at >= have) Fail("read back", EIO);
+                const auto length = static_cast<unsigned char>(data[at++]);
+                if (length > have - at) Fail("read back", EIO);
+                field = std::string_view(data + at, length);
+                at += length;
+            }
+            each(r, std::span<const std::string_view>(fields));
         }
         // A row store that gives back other rows than it took would write a wrong file.
-        if (replayed != rows) Fail("read back", EIO);
+        if (at != have) Fail("read back", EIO);
     }
 
     std::uint64_t rows = 0;
-    float first = 0.0f;
-    float last = 0.0f;
-    bool evenlySpaced = true;
-    bool anyFinite = false;
-    float lowest = 0.0f;   ///< the most negative finite number written
-    float highest = 0.0f;  ///< the largest finite number written
+    std::size_t widest = 0;  ///< the longest value text
 
   private:
-    void Widest(float v) {
-        if (!std::isfinite(v)) return;
-        if (!anyFinite || v < lowest) lowest = v;
-        if (!anyFinite || v > highest) highest = v;
-        anyFinite = true;
-    }
-
-    template <typename Each>
-    std::uint64_t ForEachRecord(const float* data, std::size_t floats, Each& each) {
-        std::uint64_t count = 0;
-        for (std::size_t at = 0; at + recordFloats_ <= floats; at += recordFloats_, ++count) {
-            each(data[at], std::span<const float>(data + at + 1, recordFloats_ - 1));
-        }
-        return count;
-    }
-
     // Moves the buffered rows to the temporary file, creating it the first time.
     void Spill() {
-        if (buffer_.empty()) return;
+        if (used_ == 0) return;
         if (fd_ < 0) Open();
-        const char* p = reinterpret_cast<const char*>(buffer_.data());
-        std::size_t left = buffer_.size() * sizeof(float);
+        const char* p = buffer_.get();
+        std::size_t left = used_;
         while (left > 0) {
             const ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -224,22 +199,20 @@ class LasWriter::Store final : public RowSink {
             p += n;
             left -= static_cast<std::size_t>(n);
         }
-        buffer_.clear();
+        used_ = 0;
     }
 
-    // Fills `data` with up to `floats` floats; returns how many arrived (fewer only at the end).
-    std::size_t ReadBlock(float* data, std::size_t floats) {
-        char* p = reinterpret_cast<char*>(data);
-        const std::size_t want = floats * sizeof(float);
+    // Fills `data` with up to `want` bytes; returns how many arrived (fewer only at the end).
+    std::size_t ReadBlock(char* data, std::size_t want) {
         std::size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::read(fd_, p + got, want - got);
+            const ssize_t n = ::read(fd_, data + got, want - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) Fail("read back", errno);
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
-        return got / sizeof(float);
+        return got;
     }
 
     // The spool folder first, since the output must fit on that disk anyway; the system's
@@ -270,16 +243,15 @@ class LasWriter::Store final : public RowSink {
                     " the rows in a temporary file: " + SystemReason(err));
     }
 
-    std::size_t recordFloats_;
-    std::size_t capacity_ = 0;  // floats held in memory at most
-    std::vector<float> buffer_;
+    std::size_t valuesPerRow_;
+    int decimals_;
+    std::size_t maxRecord_;  // bytes one row takes at most
+    std::size_t capacity_;   // bytes held in memory at most
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::string spoolDir_;
     std::string where_;  // the folder of the temporary file
     int fd_ = -1;
-    bool stepKnown_ = false;
-    std::int64_t stepThousandths_ = 0;
-    bool previousCounted_ = false;
-    std::int64_t previousThousandths_ = 0;
 };
 
 void CheckLasDepthUnit(const ConversionSettings& settings, const LogHeader& header,
@@ -312,7 +284,7 @@ LasWriter::LasWriter(OutputBuffer& out, const ConversionSettings& settings, Outp
       context_(std::move(context)),
       curves_(LasCurves(context_.names, SelectedIndexes(settings, context_.names.size()),
                         context_.mnemonics.get(), context_.lasEncoding)),
-      store_(std::make_unique<Store>(curves_.size(), settings.OutStep, context_.spoolDir,
+      store_(std::make_unique<Store>(curves_.size(), context_.valueDecimals, context_.spoolDir,
                                      memoryLimit)) {}
 
 LasWriter::~LasWriter() = default;
@@ -330,11 +302,11 @@ void LasWriter::Finish(const PassResult&) {
 
 void LasWriter::WriteHeader() {
     const Store& s = *store_;
-    // Without rows there is no first or last depth: both are where the rows would have begun,
-    // and no step can be seen.
-    const float start = s.rows > 0 ? s.first : settings_.OutStart;
-    const float stop = s.rows > 0 ? s.last : settings_.OutStart;
-    const float step = s.rows > 0 && s.evenlySpaced ? settings_.OutStep : 0.0f;
+    const ExactGrid& grid = context_.grid;
+    // Without rows, STRT and STOP are where the rows would have begun. The rows lie on one
+    // evenly spaced grid, so its step always holds, even for a log that ends early.
+    const std::string start = grid.PointText(0);
+    const std::string stop = s.rows > 0 ? grid.PointText(s.rows - 1) : start;
 
     const auto title = [&](const std::string& text) {
         return LasTitleValue(text, context_.lasEncoding);
@@ -346,9 +318,9 @@ void LasWriter::WriteHeader() {
         {"WRAP.", "NO", "ONE LINE PER DEPTH STEP"},
     };
     const std::vector<HeaderLine> well = {
-        {"STRT.M", Fixed3(start), "START DEPTH"},
-        {"STOP.M", Fixed3(stop), "STOP DEPTH"},
-        {"STEP.M", Fixed3(step), "STEP"},
+        {"STRT.M", start, "START DEPTH"},
+        {"STOP.M", stop, "STOP DEPTH"},
+        {"STEP.M", grid.StepText(), "STEP"},
         {"NULL.", std::string(kLasNull), "NULL VALUE"},
         {"COMP.", title(context_.textA), "COMPANY"},
         {"WELL.", title(context_.textB), "WELL"},
@@ -398,14 +370,15 @@ void LasWriter::WriteHeader() {
 
 void LasWriter::WriteData() {
     Store& s = *store_;
-    std::size_t width = std::max(kMinFieldWidth, kLasNull.size());
-    if (s.anyFinite) {
-        char text[kMaxFixed3Chars];
-        // The widest text belongs to the largest number or to the most negative one.
-        width = std::max(width, static_cast<std::size_t>(FormatFixed3(text, s.lowest, 0) - text));
-        width = std::max(width, static_cast<std::size_t>(FormatFixed3(text, s.highest, 0) - text));
+    const ExactGrid& grid = context_.grid;
+    // One width for every field: the widest value's, depth's or the null value's, and at least
+    // kMinFieldWidth. The widest depth is the first or the last.
+    std::size_t width = std::max({kMinFieldWidth, kLasNull.size(), s.widest});
+    if (s.rows > 0) {
+        width = std::max(width, grid.PointText(0).size());
+        width = std::max(width, grid.PointText(s.rows - 1).size());
     }
-    const std::size_t fieldRoom = std::max(width, kMaxFixed3Chars) + 1;
+    const std::size_t fieldRoom = width + 1;
     // The rows are counted against the store's total; the percentage is told only when it
     // changes, so the count costs one comparison a row.
     const ProgressFn& progress = context_.finishProgress;
@@ -419,24 +392,27 @@ void LasWriter::WriteData() {
         // The first row count at which the percentage goes up by one.
         nextReport = ((percent + 1) * total + 99) / 100;
     };
-    s.Replay([&](float depth, std::span<const float> values) {
+    s.Replay([&](std::uint64_t index, std::span<const std::string_view> values) {
         count();
+        char depth[kMaxGridDepthChars];
+        const std::string_view depthText(
+            depth, static_cast<std::size_t>(grid.FormatPoint(depth, index) - depth));
         const std::size_t room = fieldRoom * (values.size() + 1) + kLineEnd.size();
         if (room > OutputBuffer::kMaxReserve) {
             // Wider than any log can make it: one reservation per field.
-            out_.Commit(Field(out_.Reserve(fieldRoom), depth, width));
-            for (const float v : values) {
+            out_.Commit(Field(out_.Reserve(fieldRoom), depthText, width));
+            for (const std::string_view v : values) {
                 char* q = out_.Reserve(fieldRoom);
                 *q++ = ' ';
-                out_.Commit(Field(q, v, width));
+                out_.Commit(Field(q, v.empty() ? kLasNull : v, width));
             }
             out_.Append(kLineEnd);
             return;
         }
-        char* p = Field(out_.Reserve(room), depth, width);
-        for (const float v : values) {
+        char* p = Field(out_.Reserve(room), depthText, width);
+        for (const std::string_view v : values) {
             *p++ = ' ';
-            p = Field(p, v, width);
+            p = Field(p, v.empty() ? kLasNull : v, width);
         }
         std::memcpy(p, kLineEnd.data(), kLineEnd.size());
         out_.Commit(p + kLineEnd.size());

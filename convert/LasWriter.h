@@ -28,12 +28,14 @@ std::string TodayDate();
 
 /// A LAS 2.0 file, one line per depth (WRAP NO): ~Version, ~Well, ~Curve, ~Other (the title
 /// texts, when there are any) and ~ASCII, with CR LF line ends. Only printable ASCII unless the
-/// context asks for another encoding of the names and titles (LasNames.h).
+/// context asks for another encoding of the names and titles (LasNames.h). The rows lie on the
+/// context's exact grid, which writes the depths, STRT, STOP and STEP; values are written in
+/// their shortest exact form or with the context's fixed decimals.
 ///
-/// STRT, STOP and STEP stand in ~Well before the data but depend on the rows, so the rows are
-/// kept until Finish: as 32-bit floats, in memory up to `memoryLimit` bytes and beyond that in an
-/// unnamed temporary file in the context's spool folder. Memory stays flat whatever the log's
-/// size, and the data are formatted once, with the field width the widest value needs.
+/// STOP stands in ~Well before the data but depends on the rows, so the rows are kept until
+/// Finish: as the texts of their values, in memory up to `memoryLimit` bytes and beyond that in
+/// an unnamed temporary file in the context's spool folder. Memory stays flat whatever the log's
+/// size, and each value is formatted once, the fields padded to the width the widest needs.
 class LasWriter final : public OutputWriter {
   public:
     /// Rows kept in memory before the row store moves to a temporary file.

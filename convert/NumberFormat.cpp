@@ -304,4 +304,12 @@ char* FormatFixed3Cells(char* out, std::span<const float> values, int width,
                                 : WriteCells<false>(out, values, width, '\0');
 }
 
+char* FormatValue(char* out, float value, int decimals) {
+    // Three decimals are the table's own format, which the integer formatter writes fastest.
+    if (decimals == 3) return FormatFixed3(out, value, 0);
+    char* const last = out + kMaxValueChars;
+    if (decimals < 0) return std::to_chars(out, last, value, std::chars_format::fixed).ptr;
+    return std::to_chars(out, last, value, std::chars_format::fixed, decimals).ptr;
+}
+
 }  // namespace bw

@@ -25,4 +25,18 @@ inline constexpr std::size_t kMaxFixed3Cell = kMaxFixed3Chars + 1;
 /// the returned end may be overwritten.
 char* FormatFixed3Cells(char* out, std::span<const float> values, int width, const char* separator);
 
+/// Room that FormatValue needs at most.
+inline constexpr std::size_t kMaxValueChars = 64;
+/// The most decimals FormatValue writes.
+inline constexpr int kMaxValueDecimals = 20;
+/// Says that FormatValue is to write the shortest digits that read back as the same float.
+inline constexpr int kShortestDecimals = -1;
+
+/// Writes a finite `value` in fixed notation, unpadded and never with an exponent: for
+/// kShortestDecimals the fewest digits that read back as exactly the same float (those of
+/// std::to_chars), otherwise exactly `decimals` decimals (0 to kMaxValueDecimals), rounded from
+/// the float's exact value to nearest, ties to even, as printf's "%.*f" does. `out` needs
+/// kMaxValueChars bytes; returns the end of what was written.
+char* FormatValue(char* out, float value, int decimals);
+
 }  // namespace bw

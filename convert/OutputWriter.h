@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ExactGrid.h"
 #include "Resampler.h"
 #include "RowSink.h"
 
@@ -37,6 +38,10 @@ struct OutputContext {
     /// Told the percentage of the rows Finish has written, for writers that write their rows
     /// only after the pass (LAS); may be empty.
     ProgressFn finishProgress;
+    /// LAS and CSV: the grid of the rows, which writes their depths.
+    ExactGrid grid;
+    /// LAS and CSV: decimals of each value, or kShortestDecimals for the shortest exact text.
+    int valueDecimals = -1;
 };
 
 /// One whole output file: what precedes the rows, the rows, and what follows them. A run calls

@@ -14,12 +14,6 @@
 namespace bw {
 namespace {
 
-// The shortest text that reads back as `value`, for messages.
-std::string DepthText(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // Truncation toward zero; percentages beyond int (a tiny window far from the frames) are held
 // at its ends rather than overflowing.
 int TruncatePercent(long double percent) {
@@ -68,6 +62,38 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
     int lastPercent = 0;
     bool percentShown = false;
 
+    // One row for output depth `x` (file units) from the frame at `depth` and the one before it.
+    auto writeRow = [&](long double depth, long double x) {
+        // The first frame has no frame before it to blend with: its row carries its own values.
+        if (copyValues || !havePrevious) {
+            for (std::size_t k = 0; k < selectedCount; ++k) rowValues[k] = current[selected[k]];
+        } else {
+            const long double weight = (x + interval) - depth;
+            for (std::size_t k = 0; k < selectedCount; ++k) {
+                const float before = previous[selected[k]];
+                const float after = current[selected[k]];
+                const long double p = before;
+                float value = static_cast<float>(p + ((after - p) / interval) * weight);
+                // A NaN made here from infinities (inf - inf, inf * 0) has no sign of its own;
+                // the processor's default one differs between machines.
+                if (std::isnan(value) && !std::isnan(before) && !std::isnan(after)) {
+                    value = std::numeric_limits<float>::quiet_NaN();
+                }
+                rowValues[k] = value;
+            }
+        }
+        const float rowDepth = nextOutDepth;
+        nextOutDepth = static_cast<float>(outStep + nextOutDepth);
+        // A depth that no longer moves would be written again and again.
+        if (nextOutDepth == rowDepth) {
+            throw Error(QuotePath(log.path) + ": rows: the output depth stays at " +
+                        ShortestText(rowDepth) + ": the output step " + ShortestText(settings.OutStep) +
+                        " is too small to advance it");
+        }
+        rows.Row(rowDepth, std::span<const float>(rowValues, selectedCount));
+        ++result.rows;
+    };
+
     for (;;) {
         if (!(frameDepth <= header.EndDepth)) break;
         if (frameDepth > settings.WindowEnd) break;
@@ -78,35 +104,23 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
         ++result.frames;
 
         // Only a window that starts at or past the end of the log leaves frames unhandled.
+        const float nextFrameDepth = static_cast<float>(interval + frameDepth);
         if (!(settings.WindowEnd <= frameDepth && frameDepth <= settings.WindowStart)) {
             const long double depth = frameDepth;
             const long double x = static_cast<long double>(nextOutDepth) * depthFactor;
-            if (x <= depth && x >= depth - interval) {
-                // The first frame has no frame before it to blend with: its row carries its
-                // own values.
-                if (copyValues || !havePrevious) {
-                    for (std::size_t k = 0; k < selectedCount; ++k) {
-                        rowValues[k] = current[selected[k]];
-                    }
-                } else {
-                    const long double weight = (x + interval) - depth;
-                    for (std::size_t k = 0; k < selectedCount; ++k) {
-                        const float before = previous[selected[k]];
-                        const float after = current[selected[k]];
-                        const long double p = before;
-                        float value = static_cast<float>(p + ((after - p) / interval) * weight);
-                        // A NaN made here from infinities (inf - inf, inf * 0) has no sign of
-                        // its own; the processor's default one differs between machines.
-                        if (std::isnan(value) && !std::isnan(before) && !std::isnan(after)) {
-                            value = std::numeric_limits<float>::quiet_NaN();
-                        }
-                        rowValues[k] = value;
-                    }
-                }
-                const float rowDepth = nextOutDepth;
-                nextOutDepth = static_cast<float>(outStep + nextOutDepth);
-                rows.Row(rowDepth, std::span<const float>(rowValues, selectedCount));
-                ++result.rows;
+            if (x <= depth && x >= depth - interval) writeRow(depth, x);
+
+            // An output step finer than the interval leaves output depths behind that the next
+            // frame's row test no longer takes; they get their rows here, from the same two
+            // frames, so that no depth is dropped. When the next step ends the pass, every
+            // depth up to this frame is written now.
+            const long double nextDepth = nextFrameDepth;
+            const bool lastFrame =
+                !(nextFrameDepth <= header.EndDepth) || nextFrameDepth > settings.WindowEnd;
+            for (;;) {
+                const long double behind = static_cast<long double>(nextOutDepth) * depthFactor;
+                if (!(behind < nextDepth - interval || (lastFrame && behind <= depth))) break;
+                writeRow(depth, behind);
             }
 
             // A window of zero width has nothing left to pass through.
@@ -123,11 +137,10 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
 
         std::swap(current, previous);
         havePrevious = true;
-        const float nextFrameDepth = static_cast<float>(interval + frameDepth);
         if (nextFrameDepth == frameDepth) {
             throw Error(QuotePath(log.path) + ": frames: the depth stays at " +
-                        DepthText(frameDepth) + ": the sample interval " +
-                        DepthText(header.SampleInterval) + " is too small to advance it");
+                        ShortestText(frameDepth) + ": the sample interval " +
+                        ShortestText(header.SampleInterval) + " is too small to advance it");
         }
         frameDepth = nextFrameDepth;
     }

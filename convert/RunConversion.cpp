@@ -10,11 +10,6 @@
 namespace bw {
 namespace {
 
-std::string DepthText(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 void RequireOpenLog(const OpenedLog& log) {
     if (log.IsOpen()) return;
     if (log.path.empty()) throw Error("cannot convert: no log file is open; open one first");
@@ -36,10 +31,31 @@ RunReport ClosingLogAfterFrames(OpenedLog& log, Body&& body) {
     }
 }
 
-// Writes the whole table in the requested format; the caller has checked the log and read the
-// settings. A LAS writer keeps its rows in `spoolDir` (empty: the system's temporary folder).
-RunReport WriteTable(const RunRequest& request, const ConversionSettings& settings, OpenedLog& log,
+// What a run works out before it touches the output.
+struct RunPlan {
+    ConversionSettings settings;
+    ExactGrid grid;  // LAS and CSV only
+    std::vector<SettingAdjustment> adjustments;
+};
+
+RunPlan PlanRun(const RunRequest& request, const OpenedLog& log) {
+    RunPlan plan;
+    // An export keeps only its grid's adjustments: the table's floor on the step is not its.
+    std::vector<SettingAdjustment> tableAdjustments;
+    plan.settings = SettingsForRun(request, log, &tableAdjustments);
+    if (request.format == OutputFormat::Table) {
+        plan.adjustments = std::move(tableAdjustments);
+    } else {
+        plan.grid = ExportGridForRun(request, plan.settings, log, &plan.adjustments);
+    }
+    return plan;
+}
+
+// Writes the whole table in the requested format; the caller has checked the log and planned
+// the run. A LAS writer keeps its rows in `spoolDir` (empty: the system's temporary folder).
+RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& log,
                      ByteSink& sink, const ProgressFn& progress, const std::string& spoolDir) {
+    const ConversionSettings& settings = plan.settings;
     OutputBuffer out(sink);
     // The progress covers the whole run: the pass takes its share, a writer that holds the
     // rows back (LAS) the rest, so the bar does not sit at 100% while the rows are written.
@@ -70,47 +86,93 @@ RunReport WriteTable(const RunRequest& request, const ConversionSettings& settin
                           .lasEncoding = request.lasEncoding,
                           .mnemonics = request.mnemonics,
                           .spoolDir = spoolDir,
-                          .finishProgress = finishProgress};
+                          .finishProgress = finishProgress,
+                          .grid = plan.grid,
+                          .valueDecimals = request.valueDecimals};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();
-    const PassResult pass = ResampleFrames(settings, log, writer->Rows(), passProgress);
+    // The table keeps the window's arithmetic; the exports lie on an exact grid.
+    const PassResult pass =
+        request.format == OutputFormat::Table
+            ? ResampleFrames(settings, log, writer->Rows(), passProgress)
+            : ResampleOnGrid(plan.grid,
+                             SelectedIndexes(settings, static_cast<std::size_t>(
+                                                           ListedCurveCount(log.header))),
+                             log, writer->Rows(), passProgress);
     writer->Finish(pass);
     out.Flush();
 
     RunReport report;
     report.rows = pass.rows;
     report.bytes = out.Size();
+    report.adjustments = plan.adjustments;
     if (pass.dataEndedAt) {
         report.warnings.push_back(
             Warning{QuotePath(log.path) + ": frames: the file ends before the frame at depth " +
-                    DepthText(*pass.dataEndedAt) + "; the table stops at the last whole frame"});
+                    ShortestText(*pass.dataEndedAt) + "; the table stops at the last whole frame"});
     }
     return report;
 }
 
 // For a run that takes warnings as errors: every warning of `report` in one error, before the
 // table is put in place.
+// What a strict run says of a setting it had to change; only settings the user chose count,
+// since the log's own are never worth a note.
+std::optional<std::string> StrictAdjustmentText(const RunRequest& request,
+                                                const SettingAdjustment& a) {
+    using Field = SettingAdjustment::Field;
+    using Reason = SettingAdjustment::Reason;
+    const bool chosen = a.field == Field::Start ? request.startChosen
+                        : a.field == Field::End ? request.endChosen
+                                                : request.stepChosen;
+    if (!chosen) return std::nullopt;
+    const std::string head = std::string(a.field == Field::Start ? "the start "
+                                         : a.field == Field::End ? "the end "
+                                                                 : "the step ") +
+                             a.typed;
+    switch (a.reason) {
+        case Reason::BeforeLogStart:
+            return head + " is before the log's start; using " + a.used;
+        case Reason::BeyondLogEnd:
+            return head + " is beyond the log's end; using " + a.used;
+        case Reason::NotAfterStart:
+            return head + " is not after the start; using the log's end " + a.used;
+        case Reason::BelowMinimumStep:
+            break;
+    }
+    return head + " is below the table's minimum; using " + a.used;
+}
+
 void FailOnWarnings(const RunRequest& request, const OpenedLog& log, const RunReport& report) {
-    if (!request.warningsFail || report.warnings.empty()) return;
+    if (!request.warningsFail) return;
     const std::string about = QuotePath(log.path) + ": ";
     std::string reasons;
+    auto add = [&reasons](std::string_view reason) {
+        if (!reasons.empty()) reasons += " / ";
+        reasons += reason;
+    };
+    // A changed setting is a warning too: the output is not what was asked for.
+    for (const SettingAdjustment& a : report.adjustments) {
+        if (auto text = StrictAdjustmentText(request, a)) add(*text);
+    }
     for (const Warning& w : report.warnings) {
         std::string_view message = w.message;
         if (message.rfind(about, 0) == 0) message.remove_prefix(about.size());
-        if (!reasons.empty()) reasons += " / ";
-        reasons += message;
+        add(message);
     }
+    if (reasons.empty()) return;
     throw Error(about + "no table written, since warnings count as errors: " + reasons);
 }
 
 }  // namespace
 
-ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log) {
+ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log,
+                                  std::vector<SettingAdjustment>* adjustments) {
     const LogHeader& h = log.header;
     ValidateLogHeader(h, log.path);
     ConversionSettings settings = ReadConversionSettings(
         request.startText, request.endText, request.stepText, request.mode, h.StartDepth,
-        h.EndDepth, h.SampleInterval, request.decimalSeparator);
+        h.EndDepth, h.SampleInterval, request.decimalSeparator, adjustments);
     settings.TabMode = request.tabMode;
     settings.ConciseMode = request.conciseMode;
     settings.Selected = request.selected;
@@ -118,11 +180,30 @@ ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& lo
     return settings;
 }
 
+ExactGrid ExportGridForRun(const RunRequest& request, const ConversionSettings& settings,
+                           const OpenedLog& log, std::vector<SettingAdjustment>* adjustments) {
+    // The texts as typed, with the window's decimal separator read as a point.
+    auto chosen = [&](bool isChosen, const std::string& text) -> std::optional<std::string> {
+        if (!isChosen) return std::nullopt;
+        std::string plain = text;
+        for (char& c : plain) {
+            if (c == request.decimalSeparator) c = '.';
+        }
+        return plain;
+    };
+    const GridChoice choice{.start = chosen(request.startChosen, request.startText),
+                            .end = chosen(request.endChosen, request.endText),
+                            .step = chosen(request.stepChosen, request.stepText),
+                            .mode = settings.Mode};
+    const std::string what = request.format == OutputFormat::Las ? "LAS output" : "CSV output";
+    return MakeExportGrid(choice, log.header, log.path, what, adjustments);
+}
+
 RunReport RunConversion(const RunRequest& request, OpenedLog& log, const ProgressFn& progress) {
     const FloatEnvironment env;
     RequireOpenLog(log);
     // Everything that can be checked is checked before the output is touched.
-    const ConversionSettings settings = SettingsForRun(request, log);
+    const RunPlan plan = PlanRun(request, log);
     OutputFile file(request.outputPath, log.fileId);
     return ClosingLogAfterFrames(log, [&] {
         FdSink sink(file.Fd(), request.outputPath);
@@ -133,7 +214,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
             spoolDir = ExtractFilePath(request.outputPath);
             if (spoolDir.empty()) spoolDir = ".";
         }
-        RunReport report = WriteTable(request, settings, log, sink, progress, spoolDir);
+        RunReport report = WriteTable(request, plan, log, sink, progress, spoolDir);
         FailOnWarnings(request, log, report);
         file.Commit();
         return report;
@@ -144,9 +225,9 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
                         const ProgressFn& progress) {
     const FloatEnvironment env;
     RequireOpenLog(log);
-    const ConversionSettings settings = SettingsForRun(request, log);
+    const RunPlan plan = PlanRun(request, log);
     return ClosingLogAfterFrames(log, [&] {
-        RunReport report = WriteTable(request, settings, log, sink, progress, "");
+        RunReport report = WriteTable(request, plan, log, sink, progress, "");
         FailOnWarnings(request, log, report);
         return report;
     });

@@ -35,6 +35,14 @@ struct RunRequest {
     bool csvMnemonics = false;  ///< CSV: the LAS mnemonics in the header row, not the names
     /// LAS and CSV: the user's own mnemonics, ahead of the built-in ones; may be null.
     std::shared_ptr<const MnemonicMap> mnemonics;
+    /// LAS and CSV: whether startText, endText and stepText were chosen; each one not chosen is
+    /// the log's own (its start, its end, its interval), so that by default an export holds
+    /// every frame as it is.
+    bool startChosen = true;
+    bool endChosen = true;
+    bool stepChosen = true;
+    /// LAS and CSV: decimals of each value, or kShortestDecimals for the shortest exact text.
+    int valueDecimals = -1;
 };
 
 /// What a completed run reports.
@@ -42,6 +50,8 @@ struct RunReport {
     std::vector<Warning> warnings;  ///< e.g. a log that ends before the window does
     std::uint64_t rows = 0;         ///< data rows written
     std::uint64_t bytes = 0;        ///< size of the table written
+    /// Settings used in place of what was typed (a clamped start or end, a raised step).
+    std::vector<SettingAdjustment> adjustments;
 };
 
 /// Runs one conversion of `log` into `request.outputPath`: checks the settings, writes the whole
@@ -70,7 +80,17 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
 
 /// The settings `request` gives for the header of `log`: its texts read and checked, its
 /// options and marks taken over. Throws bw::Error for a bad text, a header the run cannot use or
-/// settings the requested format cannot hold.
-ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log);
+/// settings the requested format cannot hold. Each value used in place of a text is added to
+/// `adjustments` when given.
+ConversionSettings SettingsForRun(const RunRequest& request, const OpenedLog& log,
+                                  std::vector<SettingAdjustment>* adjustments = nullptr);
+
+/// The exact grid of an export (LAS or CSV) that `request` asks for on `log`, with `settings`
+/// from SettingsForRun: the log's own start, end and interval where the request chose none.
+/// Each value used in place of a text is added to `adjustments` when given. Throws bw::Error for
+/// a grid that cannot be held exactly or a step that is not above zero.
+ExactGrid ExportGridForRun(const RunRequest& request, const ConversionSettings& settings,
+                           const OpenedLog& log,
+                           std::vector<SettingAdjustment>* adjustments = nullptr);
 
 }  // namespace bw

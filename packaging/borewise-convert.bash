@@ -12,11 +12,11 @@ _borewise_convert() {
         takes_value='@(-c|--curves|-s|--start|-i|--interval|-n|--frames|--end|--size|--seed|--text-a|--text-b)'
     else
         options='-o --output -d --output-dir --start --end --step --metric --decimetre --tab
-            --concise --curves --curve-indexes --count --format --no-bom --csv-mnemonics
+            --concise --curves --curve-indexes --count --format --no-bom --decimals --csv-mnemonics
             --las-encoding --mnemonics --info --json --strict --no-clobber --plot --plot-format
             --plot-only -v --verbose -j --jobs -q --quiet -h --help --version'
         # A number or a list the log decides: nothing sensible to offer.
-        takes_value='@(--start|--end|--step|--curves|--curve-indexes|--count|-j|--jobs)'
+        takes_value='@(--start|--end|--step|--curves|--curve-indexes|--count|--decimals|-j|--jobs)'
     fi
 
     case $prev in

@@ -83,6 +83,32 @@ plot::PlotRequest PlotRequestFor(const RunRequest& request, const OpenedLog& log
     return p;
 }
 
+// What the user is told about a setting the run changed, or nothing for a value the user did
+// not type (Open's proposals are the tool's own).
+std::optional<std::string> AdjustmentNote(const SettingAdjustment& a, const CliOptions& options) {
+    using Field = SettingAdjustment::Field;
+    using Reason = SettingAdjustment::Reason;
+    const bool typed = a.field == Field::Start ? options.start.has_value()
+                       : a.field == Field::End ? options.end.has_value()
+                                               : options.step.has_value();
+    if (!typed) return std::nullopt;
+    const std::string option = a.field == Field::Start ? "--start"
+                               : a.field == Field::End ? "--end"
+                                                       : "--step";
+    const std::string head = option + " " + a.typed;
+    switch (a.reason) {
+        case Reason::BeforeLogStart:
+            return head + " is before the log's start; using " + a.used;
+        case Reason::BeyondLogEnd:
+            return head + " is beyond the log's end; using " + a.used;
+        case Reason::NotAfterStart:
+            return head + " is not after the start; using the log's end " + a.used;
+        case Reason::BelowMinimumStep:
+            break;
+    }
+    return head + " is below the table's minimum; using " + a.used;
+}
+
 Outcome ConvertOne(const PlannedFile& file, const PlannedFile* plotFile, const CliOptions& options,
                    Console& console, bool showProgress) {
     Outcome outcome;
@@ -144,6 +170,12 @@ Outcome ConvertOne(const PlannedFile& file, const PlannedFile* plotFile, const C
             throw;
         }
         console.EndFile(ticket);
+        // Shown even with -q: the output is not what was typed.
+        for (const auto& adjustment : report.adjustments) {
+            if (auto note = AdjustmentNote(adjustment, options)) {
+                console.Message(Prefixed("note: ", AboutInput(file.input, *note)));
+            }
+        }
         for (const auto& warning : report.warnings) {
             console.Message(Prefixed("warning: ", AboutInput(file.input, warning.message)));
         }

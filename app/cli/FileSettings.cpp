@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "NumberFormat.h"
+
 namespace bw::cli {
 
 FieldTexts ResolveFieldTexts(const CliOptions& options, const OpenView& view,
@@ -44,6 +46,11 @@ RunRequest MakeRunRequest(const CliOptions& options, const FieldTexts& fields,
     r.csvMnemonics = options.csvMnemonics;
     r.lasEncoding = options.lasEncoding;
     r.mnemonics = options.mnemonics;
+    // An export's grid is the log's own wherever the command line chose nothing.
+    r.startChosen = options.start.has_value();
+    r.endChosen = options.end.has_value();
+    r.stepChosen = options.step.has_value();
+    r.valueDecimals = options.decimals.value_or(kShortestDecimals);
     return r;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "DisplayText.h"
+#include "Error.h"
+#include "ExactGrid.h"
 #include "Json.h"
 #include "LasNames.h"
 #include "LogHeader.h"
@@ -87,6 +89,20 @@ LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fi
     number("default-start", v.Edit3);
     number("default-end", v.Edit4);
     number("default-step", v.Edit5);
+    // A default table step that does not divide the interval interpolates every row; the user
+    // may want the frames as they are.
+    try {
+        const Decimal step = ParseDecimal(v.Edit5);
+        // Open selects metric mode only below 1, where depths are not scaled.
+        if (!StepDivides(step, ShortestDecimal(h.SampleInterval))) {
+            text("note", "the default step " + v.Edit5 + " does not divide the sample interval " +
+                             ShortestText(h.SampleInterval) +
+                             ", so the table's values are interpolated between frames; --format "
+                             "las or csv writes every frame as it is");
+        }
+    } catch (const Error&) {
+        // A step or interval too long to compare exactly: nothing to flag.
+    }
     const std::vector<std::string> mnemonics = AllMnemonics(v.curveNames, user);
     for (std::size_t i = 0; i < v.curveNames.size(); ++i) {
         info.curves.push_back({static_cast<int>(i), DecodeForDisplay(v.curveNames[i]),

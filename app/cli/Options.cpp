@@ -8,6 +8,8 @@
 
 #include "About.h"
 #include "ConversionSettings.h"
+#include "ExactGrid.h"
+#include "NumberFormat.h"
 #include "Error.h"
 
 namespace bw::cli {
@@ -36,6 +38,7 @@ enum : int {
     kMnemonics,
     kLasEncoding,
     kCsvMnemonics,
+    kDecimals,
     // Plot options.
     kPlot,
     kPlotFormat,
@@ -70,6 +73,7 @@ const option kLongOptions[] = {
     {"mnemonics", required_argument, nullptr, kMnemonics},
     {"las-encoding", required_argument, nullptr, kLasEncoding},
     {"csv-mnemonics", no_argument, nullptr, kCsvMnemonics},
+    {"decimals", required_argument, nullptr, kDecimals},
     // Plot options.
     {"plot", required_argument, nullptr, kPlot},
     {"plot-format", required_argument, nullptr, kPlotFormat},
@@ -317,6 +321,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kCsvMnemonics:
                 o.csvMnemonics = true;
                 break;
+            case kDecimals: {
+                const auto decimals = ParseInteger<int>(value);
+                if (!decimals || *decimals < 0 || *decimals > kMaxValueDecimals) {
+                    return fail("--decimals: '" + value + "' is not a number of decimals; need 0 to " +
+                                std::to_string(kMaxValueDecimals));
+                }
+                o.decimals = *decimals;
+                break;
+            }
             // Plot options.
             case kPlot:
                 if (!plot::PlotFormatForPath(value)) {
@@ -405,6 +418,20 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     if (lasEncodingGiven && o.format != OutputFormat::Las) {
         return fail("--las-encoding applies to --format las only");
     }
+    if (o.decimals && o.format == OutputFormat::Table) {
+        return fail("--decimals applies to --format las and csv only; the table always has 3");
+    }
+    // The exports take any step above zero, exactly as typed.
+    if (o.step && o.format != OutputFormat::Table) {
+        try {
+            if (ParseDecimal(*o.step).units <= 0) {
+                return fail("--step: '" + *o.step + "' is not above zero; " +
+                            std::string(FormatName(o.format)) + " needs a positive step");
+            }
+        } catch (const Error& e) {
+            return fail("--step: " + std::string(e.what()));
+        }
+    }
     if (o.inputs.empty()) return fail("no INPUT given");
     for (const auto& input : o.inputs) {
         if (input.empty()) return fail("an INPUT is an empty text; need a file name");
@@ -429,7 +456,7 @@ Output:
                            extension changed to .txt (.las, .csv), in the INPUT's folder
   -d, --output-dir DIR     write each table into DIR (which must exist), named as above
       --format FORMAT      table (default): the window's text table; las: LAS 2.0;
-                           csv: comma-separated values; all from the same resampled rows
+                           csv: comma-separated values (see "Grids and precision" below)
       --no-bom             csv: leave out the UTF-8 byte order mark at the start
       --csv-mnemonics      csv: the LAS mnemonics (DEPT, GR, CNL ...) in the header row
                            instead of the curve names
@@ -439,11 +466,14 @@ Output:
                            ASCII); such a file is outside strict LAS 2.0
       --mnemonics FILE     las and csv: your own mnemonics, one name=MNEMONIC per line
                            (UTF-8, # comments), ahead of the built-in ones
+      --decimals N         las, csv: write each value with exactly N decimals (0 to 20)
+                           instead of its shortest exact form
 Settings (passed on as typed, as if typed into the window):
       --start DEPTH        window start (default: the log's start depth, as Open proposes)
       --end DEPTH          window end (default: the log's end depth, as Open proposes)
       --step STEP          output interval (default: 0.125 in metric mode, otherwise what
-                           Open proposes: the log's interval)
+                           Open proposes: the log's interval); the table raises a step
+                           below 0.125 to 0.125, las and csv take any step above 0
       --metric             metric mode; a log with interval 1 is taken as decimetres and
                            its depths are written in metres
       --decimetre          decimetre mode: depths are written as they are in the log
@@ -486,15 +516,27 @@ Every INPUT is tried; a file that fails does not stop the others. Two INPUTs who
 would have the same name, and a table that would overwrite an INPUT, are refused before
 anything is written. Tables are written to a temporary file and renamed into place only
 when complete. Warnings (such as a log that ends early) and, at the end, each failure
-with its reason and the count of converted and failed files go to standard error.
+with its reason and the count of converted and failed files go to standard error. A
+setting the tool changed (a step raised to 0.125, a start or end clamped to the log, an
+end not after the start moved to the log's end) gives a note there, even with -q.
+
+Grids and precision: the table keeps the window's arithmetic, byte for byte: depths
+summed in 32-bit floats from the start, three decimals. LAS and CSV lose nothing: depth i
+is start + i x step exactly in decimal, written with the decimals the start and the step
+need (0.1524 gives 4); the log's start and interval are read as their shortest decimals,
+so its frames lie on that grid too. Where a depth falls on a frame its values are the
+frame's as stored, otherwise interpolated linearly between the two frames around it. By
+default LAS and CSV take the log's own start, interval and end (in metres for a
+decimetre log in metric mode): one row per frame, every value as stored. Values are
+written in their shortest form that reads back as the same 32-bit float, or with
+--decimals N.
 
 LAS 2.0 (--format las): one line per depth (WRAP NO), CR LF line ends, printable ASCII
 only. Depths are taken to be metres (M), except in decimetre mode on a log with interval
 1, whose depths are decimetres: that is refused; use --metric. STRT and STOP are the first
-and last depths written; STEP is the output interval, or 0 when the written depths are
-not evenly spaced by it (or there are no rows, when STRT and STOP are the window start).
-NULL is -999.25 and stands for NaN and infinite values. Data have three decimals, like
-the table, right-aligned in fields of equal width. Mnemonics: your --mnemonics; a name
+and last depths written; STEP is the output step, exactly (with no rows, STRT and STOP
+are the window start). NULL is -999.25 and stands for NaN and infinite values. Fields are
+right-aligned in one width for the whole file. Mnemonics: your --mnemonics; a name
 that is printable ASCII without spaces, '.', ':', ',', '#' or '~' is its own; a Chinese
 logging name has its standard mnemonic (中子 CNL, 井径 CAL ...; the README lists them);
 any other name its pinyin or Latin letters in capitals (曲线 QUXIAN), at most 8; a name
@@ -507,8 +549,8 @@ when Chinese. DATE is the day of the conversion. ~Other holds both title texts e
 bytes outside printable ASCII (and '\') written as \xNN.
 CSV (--format csv, RFC 4180): UTF-8 byte order mark (unless --no-bom), a header row of
 DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repeats as
-GR_2; with --csv-mnemonics DEPT and the LAS mnemonics), then the depth and values with three decimals; NaN and infinite values are empty
-cells. CR LF line ends.
+GR_2; with --csv-mnemonics DEPT and the LAS mnemonics), then the depth and the values,
+unpadded; NaN and infinite values are empty cells. CR LF line ends.
 
 Plots (--plot, --plot-format): depth runs down the page, with gridlines every 1, 5 and 10
 units (tenths or tens when the range asks for it); each curve has a track of its own, its

@@ -32,6 +32,7 @@ struct CliOptions {
     std::optional<std::string> mnemonicsFile;      ///< --mnemonics
     /// The mnemonics of --mnemonics, read by RunCli before any INPUT; null without the option.
     std::shared_ptr<const MnemonicMap> mnemonics;
+    std::optional<int> decimals;                   ///< --decimals: LAS and CSV values
     std::optional<std::vector<std::string>> curveNames;  ///< --curves, all lists joined
     std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
     std::optional<std::int16_t> count;                   ///< --count

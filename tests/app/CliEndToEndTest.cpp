@@ -117,8 +117,8 @@ TEST_F(CliEndToEnd, DefaultsGiveTheWindowsTableForTheProposals) {
     };
     const Case cases[] = {
         {0.125f, "1000.000,1010.000,0.125,3\r\n", 81},  // metric mode, Edit5 0.125
-        // The same proposal below 1: with a step finer than the frames, rows soon stop.
-        {0.5f, "1000.000,1010.000,0.125,3\r\n", 2},
+        // The same proposal below 1: a step finer than the frames still gives every depth.
+        {0.5f, "1000.000,1010.000,0.125,3\r\n", 81},
         {1.0f, "1000.000,1010.000,1.000,3\r\n", 11},  // decimetre mode, Edit5 1
         {2.0f, "1000.000,1010.000,2.000,3\r\n", 6},   // decimetre mode, Edit5 2
     };
@@ -441,6 +441,55 @@ LogSpec Gb2312Log() {
     return spec;
 }
 
+TEST_F(CliEndToEnd, AdjustedSettingsGiveNotesEvenWhenQuiet) {
+    Put("w.ZH", Ramp(0.5f));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string note = "borewise-convert: note: 'w.ZH': ";
+    const Case cases[] = {
+        {{"--step", "0.1"}, note + "--step 0.1 is below the table's minimum; using 0.125\n"},
+        {{"--start", "900", "--end", "2000"},
+         note + "--start 900 is before the log's start; using 1000\n" + note +
+             "--end 2000 is beyond the log's end; using 1010\n"},
+        {{"--start", "1005", "--end", "1002"},
+         note + "--end 1002 is not after the start; using the log's end 1010\n"},
+        // The exports take any step above zero; their clamps are noted alike.
+        {{"--format", "csv", "--step", "0.05", "--end", "1020"},
+         note + "--end 1020 is beyond the log's end; using 1010\n"},
+        // Open's own proposals are never noted, and settings taken as typed give no note.
+        {{}, ""},
+        {{"--step", "0.25", "--start", "1001"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-q", "w.ZH"};
+        args.insert(args.begin(), c.args.begin(), c.args.end());
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CliEndToEnd, InfoFlagsADefaultStepThatDoesNotDivideTheInterval) {
+    struct Case {
+        float interval;
+        bool flagged;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{0.125f, false}, Case{0.2f, true},
+                         Case{0.1524f, true}, Case{0.1f, true}, Case{2.0f, false}}) {
+        Put("w.ZH", Ramp(c.interval, 1000.0f, 1001.0f));
+        const ProgramResult r = Run({"--info", "w.ZH"});
+        EXPECT_EQ(r.exitCode, 0);
+        const std::string line = "note: the default step 0.125 does not divide the sample interval " +
+                                 ShortestText(c.interval) +
+                                 ", so the table's values are interpolated between frames; "
+                                 "--format las or csv writes every frame as it is\n";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, c.flagged) << c.interval << r.out;
+        EXPECT_EQ(r.out.find("note:") != std::string::npos, c.flagged) << c.interval;
+    }
+}
+
 TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
     Put("gb.LOG", Gb2312Log());
     Put("plain.LOG", Ramp(2.0f));
@@ -601,16 +650,19 @@ TEST_F(CliEndToEnd, InfoJsonIsThePlainInfoAsOneObjectPerLine) {
               R"({"path":"gb.LOG","text-a":"测井 RUN 1","text-b":"WELL 7","start-depth":1000,)"
               R"("end-depth":1001,"sample-interval":0.125,"curve-count":4,"file-size":656,)"
               R"("frames":9,"default-mode":"metric","default-start":1000,"default-end":1001,)"
-              R"("default-step":0.125,"curves":[{"index":0,"name":"GR","raw":"4752"},)"
-              R"({"index":1,"name":"深度","raw":"c9eeb6c8"},)"
-              R"({"index":2,"name":"\\xFF\\x01","raw":"ff01"},{"index":3,"name":"","raw":""}],)"
+              R"("default-step":0.125,"curves":[)"
+              R"({"index":0,"name":"GR","raw":"4752","mnemonic":"GR"},)"
+              R"({"index":1,"name":"深度","raw":"c9eeb6c8","mnemonic":"DEPT_2"},)"
+              R"({"index":2,"name":"\\xFF\\x01","raw":"ff01","mnemonic":"C02"},)"
+              R"({"index":3,"name":"","raw":"","mnemonic":"C03"}],)"
               R"("problems":[]})"
               "\n"
               R"({"path":"cut.LOG","text-a":"RUN 1","text-b":"RAMP WELL","start-depth":1000,)"
               R"("end-depth":1010,"sample-interval":1,"curve-count":3,"file-size":587,)"
               R"("frames":6,"default-mode":"decimetre","default-start":1000,"default-end":1010,)"
-              R"("default-step":1,"curves":[{"index":0,"name":"GR","raw":"4752"},)"
-              R"({"index":1,"name":"CALI","raw":"43414c49"},{"index":2,"name":"RT","raw":"5254"}],)"
+              R"("default-step":1,"curves":[{"index":0,"name":"GR","raw":"4752","mnemonic":"GR"},)"
+              R"({"index":1,"name":"CALI","raw":"43414c49","mnemonic":"CALI"},)"
+              R"({"index":2,"name":"RT","raw":"5254","mnemonic":"RT"}],)"
               R"("problems":["frames: the file ends inside a frame: its last 3 bytes are less )"
               R"(than a frame of 12 bytes and are not read","frames: the header's depths 1000 )"
               R"(to 1010 by 1 call for 11 frames; the file has 6"]})"
@@ -620,7 +672,7 @@ TEST_F(CliEndToEnd, InfoJsonIsThePlainInfoAsOneObjectPerLine) {
     // The plain form says the same.
     r = Run({"--info", "cut.LOG"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("curve 2: RT\n"
+    EXPECT_NE(r.out.find("curve 2: RT (RT)\n"
                          "problem: frames: the file ends inside a frame: its last 3 bytes are "
                          "less than a frame of 12 bytes and are not read\n"
                          "problem: frames: the header's depths 1000 to 1010 by 1 call for 11 "
@@ -652,6 +704,14 @@ TEST_F(CliEndToEnd, StrictFailsAFileWithAWarningAndKeepsItsTable) {
     std::filesystem::remove(dir.file("cut.txt"));
     EXPECT_EQ(Run({"--strict", "-q", "cut.LOG"}).exitCode, 1);
     EXPECT_FALSE(Exists(dir.file("cut.txt")));
+    // A setting the tool had to change counts as a warning too; one it chose itself does not.
+    r = Run({"--strict", "--metric", "--step", "0.01", "good.LOG"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("'good.LOG': no table written, since warnings count as errors: the "
+                         "step 0.01 is below the table's minimum; using 0.125\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Run({"--strict", "--metric", "good.LOG"}).exitCode, 0);
 }
 
 TEST_F(CliEndToEnd, NoClobberSkipsInputsWhoseTableExists) {

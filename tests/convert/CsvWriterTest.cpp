@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CsvWriter.h"
+#include "ExactGrid.h"
 #include "FormatTestLogs.h"
 #include "Golden.h"
 #include "LogBuilder.h"
@@ -77,25 +78,39 @@ TEST(CsvWriter, ByteOrderMarkCanBeLeftOut) {
     EXPECT_EQ(without, with.substr(3));
 }
 
-// Depths and values are the table's texts of the same run without their padding, and a NaN or
-// an infinity is an empty cell.
+// With three decimals, values are the table's texts of the same run without their padding, and
+// a NaN or an infinity is an empty cell; depths are the same numbers, with the decimals they need.
 TEST(CsvWriter, ValuesAreTheTablesOfTheSameRun) {
-    for (const test::FormatRun& c : test::GoldenRuns(OutputFormat::Csv)) {
+    for (test::FormatRun& c : test::GoldenRuns(OutputFormat::Csv)) {
         SCOPED_TRACE(c.name);
+        c.request.valueDecimals = 3;
         const std::string csv = c.convert(c.request).bytes;
         ASSERT_GE(csv.size(), 2u);
         EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
         const auto rows = DataCells(csv);
         const auto table = test::TableCells(c.convert(test::AsTabTable(c.request)).bytes);
         ASSERT_EQ(rows.size(), table.size());
+        std::vector<std::pair<std::size_t, std::size_t>> onFrame;
         for (std::size_t r = 0; r < table.size(); ++r) {
             ASSERT_EQ(rows[r].size(), table[r].size()) << "row " << r;
-            for (std::size_t f = 0; f < table[r].size(); ++f) {
+            EXPECT_EQ(ParseDecimal(rows[r][0]), ParseDecimal(table[r][0])) << "row " << r;
+            for (std::size_t f = 1; f < table[r].size(); ++f) {
                 const std::string& cell = table[r][f];
+                if (test::IsTableNonFinite(cell) && rows[r][f] != "") {
+                    onFrame.push_back({r, f});
+                    continue;
+                }
                 EXPECT_EQ(rows[r][f], test::IsTableNonFinite(cell) ? "" : cell)
                     << "row " << r << ", field " << f;
             }
         }
+        // Where a depth falls on a frame the export takes the frame's value as it stands; the
+        // table blends it with the frame before, whose infinity makes its value not finite.
+        const std::vector<std::pair<std::size_t, std::size_t>> wantOnFrame =
+            std::string(c.name) == "edge case"
+                ? std::vector<std::pair<std::size_t, std::size_t>>{{4, 4}}
+                : std::vector<std::pair<std::size_t, std::size_t>>{};
+        EXPECT_EQ(onFrame, wantOnFrame);
     }
 }
 

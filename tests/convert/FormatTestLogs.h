@@ -142,6 +142,16 @@ inline std::vector<FormatRun> GoldenRuns(OutputFormat format) {
     };
 }
 
+/// "start + i × step" worked out exactly in decimal and written out, for comparing depths.
+inline std::string ExactDepthText(double start, double step, std::size_t i) {
+    // Ten-thousandths hold every depth these tests use.
+    const auto units = static_cast<long long>(start * 10000.0 + 0.5) +
+                       static_cast<long long>(i) * static_cast<long long>(step * 10000.0 + 0.5);
+    std::string digits = std::to_string(units);
+    while (digits.size() < 5) digits.insert(0, "0");
+    return digits.substr(0, digits.size() - 4) + "." + digits.substr(digits.size() - 4);
+}
+
 /// True for the table's texts of values that are not finite numbers.
 inline bool IsTableNonFinite(const std::string& cell) {
     return cell == "+NAN" || cell == "-NAN" || cell == "+INF" || cell == "-INF";

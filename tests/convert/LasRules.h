@@ -36,32 +36,50 @@ inline std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// "-12.345" as thousandths; nothing for any other text.
-inline std::optional<std::int64_t> Thousandths(std::string_view text) {
+// A number in fixed notation held exactly: units × 10^-decimals.
+struct ExactNumber {
+    std::int64_t units = 0;
+    int decimals = 0;
+};
+
+// "-12.345" (an optional minus, digits, and optionally a point and digits; no exponent) held
+// exactly; nothing for any other text or more than 18 digits.
+inline std::optional<ExactNumber> Exact(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
     const auto dot = text.find('.');
-    if (dot == std::string_view::npos || dot == 0 || text.size() - dot != 4 || dot > 15) {
-        return std::nullopt;
-    }
-    std::int64_t n = 0;
+    if (text.empty() || dot == 0 || dot + 1 == text.size()) return std::nullopt;
+    ExactNumber n;
+    int digits = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == dot) continue;
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        n = n * 10 + (text[i] - '0');
+        if (text[i] < '0' || text[i] > '9' || ++digits > 18) return std::nullopt;
+        n.units = n.units * 10 + (text[i] - '0');
     }
-    return negative ? -n : n;
+    if (dot != std::string_view::npos) n.decimals = static_cast<int>(text.size() - dot - 1);
+    if (negative) n.units = -n.units;
+    return n;
 }
 
-// A number in fixed notation with three decimals: an optional minus, digits, '.', 3 digits.
-inline bool IsFixed3(std::string_view text) {
+// An optional minus, digits, and optionally a point and digits: fixed notation, no exponent.
+inline bool IsFixedNumber(std::string_view text) {
     if (!text.empty() && text.front() == '-') text.remove_prefix(1);
     const auto dot = text.find('.');
-    if (dot == std::string_view::npos || dot == 0 || text.size() - dot != 4) return false;
+    if (text.empty() || dot == 0 || dot + 1 == text.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i != dot && (text[i] < '0' || text[i] > '9')) return false;
     }
     return true;
+}
+
+// b - a == step, exactly.
+inline bool ExactlyApart(ExactNumber a, ExactNumber b, ExactNumber step) {
+    const int scale = std::max({a.decimals, b.decimals, step.decimals});
+    auto at = [scale](ExactNumber n) {
+        for (int d = n.decimals; d < scale; ++d) n.units *= 10;
+        return n.units;
+    };
+    return at(b) - at(a) == at(step);
 }
 
 struct HeaderLine {
@@ -225,7 +243,7 @@ inline std::vector<std::string> LasRuleViolations(const std::string& bytes,
         problems.push_back("~Curve: the first curve is not DEPT.M");
     }
 
-    // Data: equal-width right-aligned fields, one per curve, numbers with three decimals or NULL.
+    // Data: equal-width right-aligned fields, one per curve, numbers in fixed notation or NULL.
     std::vector<std::vector<std::string>> rows;
     const auto [dataFirst, dataEnd] = sectionLines(order.size() - 1);
     const std::size_t n = mnemonics.size();
@@ -247,32 +265,27 @@ inline std::vector<std::string> LasRuleViolations(const std::string& bytes,
             if (token.empty() || field.back() == ' ') {
                 report(i + 1, "field " + std::to_string(f + 1) + " is not right-aligned");
             }
-            if (token != null && !IsFixed3(token)) {
+            if (token != null && !IsFixedNumber(token)) {
                 report(i + 1, "field '" + std::string(token) +
-                                  "' is not a number with three "
-                                  "decimals or NULL");
+                                  "' is not a number in fixed notation or NULL");
             }
             fields.emplace_back(token);
         }
         rows.push_back(std::move(fields));
     }
 
-    // STRT, STOP and STEP against the depths.
+    // STRT, STOP and STEP against the depths: every depth exactly STEP past the one before.
+    const auto stepN = Exact(step);
+    if (!stepN || stepN->units <= 0) problems.push_back("~Well: STEP is not a number above 0");
     if (rows.empty()) {
         if (strt != stop) problems.push_back("~Well: no rows, but STRT differs from STOP");
-        if (Thousandths(step) != 0) problems.push_back("~Well: no rows, but STEP is not 0");
     } else {
         if (strt != rows.front()[0]) problems.push_back("~Well: STRT is not the first depth");
         if (stop != rows.back()[0]) problems.push_back("~Well: STOP is not the last depth");
-        const auto stepT = Thousandths(step);
-        if (!stepT) problems.push_back("~Well: STEP is not a number");
         for (std::size_t r = 1; r < rows.size(); ++r) {
-            const auto a = Thousandths(rows[r - 1][0]);
-            const auto b = Thousandths(rows[r][0]);
-            if (!a || !b || *b <= *a) {
-                problems.push_back("data row " + std::to_string(r + 1) +
-                                   ": depth does not increase");
-            } else if (stepT && *stepT != 0 && *b - *a != *stepT) {
+            const auto a = Exact(rows[r - 1][0]);
+            const auto b = Exact(rows[r][0]);
+            if (!a || !b || !stepN || !ExactlyApart(*a, *b, *stepN)) {
                 problems.push_back("data row " + std::to_string(r + 1) + ": depth is not STEP " +
                                    step + " past the one before");
             }

@@ -18,6 +18,7 @@
 #include "Golden.h"
 #include "LasRules.h"
 #include "CurveTerms.h"
+#include "ExactGrid.h"
 #include "LasWriter.h"
 #include "LogBuilder.h"
 #include "RunConversion.h"
@@ -95,22 +96,37 @@ TEST(LasWriter, EdgeCaseLogGolden) {
               "stops at the last whole frame");
 }
 
-// Depths and values are the table's texts of the same run: the same pass, the same rounding,
-// with the null value where the table prints a NaN or an infinity.
+// With three decimals, values are the table's texts of the same run, with the null value where
+// the table prints a NaN or an infinity; depths are the same numbers, written with the decimals
+// they need. (The goldens' grids are binary fractions, so the table's depths do not drift.)
 TEST(LasWriter, ValuesAreTheTablesOfTheSameRun) {
-    for (const test::FormatRun& c : test::GoldenRuns(OutputFormat::Las)) {
+    for (test::FormatRun& c : test::GoldenRuns(OutputFormat::Las)) {
         SCOPED_TRACE(c.name);
+        c.request.valueDecimals = 3;
         const LasReading las = Read(c.convert(c.request).bytes);
         const auto table = test::TableCells(c.convert(test::AsTabTable(c.request)).bytes);
         ASSERT_EQ(las.rows.size(), table.size());
+        std::vector<std::pair<std::size_t, std::size_t>> onFrame;
         for (std::size_t r = 0; r < table.size(); ++r) {
             ASSERT_EQ(las.rows[r].size(), table[r].size()) << "row " << r;
-            for (std::size_t f = 0; f < table[r].size(); ++f) {
+            EXPECT_EQ(ParseDecimal(las.rows[r][0]), ParseDecimal(table[r][0])) << "row " << r;
+            for (std::size_t f = 1; f < table[r].size(); ++f) {
                 const std::string& cell = table[r][f];
+                if (test::IsTableNonFinite(cell) && las.rows[r][f] != "-999.25") {
+                    onFrame.push_back({r, f});
+                    continue;
+                }
                 EXPECT_EQ(las.rows[r][f], test::IsTableNonFinite(cell) ? "-999.25" : cell)
                     << "row " << r << ", field " << f;
             }
         }
+        // Where a depth falls on a frame the export takes the frame's value as it stands; the
+        // table blends it with the frame before, whose infinity makes its value not finite.
+        const std::vector<std::pair<std::size_t, std::size_t>> wantOnFrame =
+            std::string(c.name) == "edge case"
+                ? std::vector<std::pair<std::size_t, std::size_t>>{{4, 4}}
+                : std::vector<std::pair<std::size_t, std::size_t>>{};
+        EXPECT_EQ(onFrame, wantOnFrame);
     }
 }
 
@@ -317,23 +333,30 @@ TEST(LasWriter, StartStopAndStep) {
         const char* stop;
         const char* step;
     };
+    // Open's proposals stand in the fields, but none was chosen.
+    RunRequest ownGrid = LasRequest("1000", "1002.375", "0.125", 2);
+    ownGrid.startChosen = ownGrid.endChosen = ownGrid.stepChosen = false;
     const Case cases[] = {
         {"even rows", PlainLog(2, 20), LasRequest("1000", "1002", "0.125", 2), 17, "1000.000",
          "1002.000", "0.125"},
-        {"interpolated rows", PlainLog(2, 20), LasRequest("1000.1", "1002", "0.5", 2), 4,
-         "1000.100", "1001.600", "0.500"},
-        // A cut log's rows stop early but stay evenly spaced: STOP is the last row written.
-        {"cut log", cut, LasRequest("1000", "1002.375", "0.25", 2), 5, "1000.000", "1001.000",
-         "0.250"},
+        // Depths with as many decimals as the start and the step need.
+        {"interpolated rows", PlainLog(2, 20), LasRequest("1000.1", "1002", "0.5", 2), 4, "1000.1",
+         "1001.6", "0.5"},
+        // A cut log's rows stop early but stay on the grid: STOP is the last row written.
+        {"cut log", cut, LasRequest("1000", "1002.375", "0.25", 2), 5, "1000.00", "1001.00",
+         "0.25"},
         {"one row", PlainLog(2, 20), LasRequest("1000", "1000.1", "0.125", 2), 1, "1000.000",
          "1000.000", "0.125"},
-        // Without rows, there is no first or last depth: both are the window start.
+        // Without rows, STRT and STOP are the window start; the grid still has its step.
         {"no rows", backwards, LasRequest("1000", "1002", "0.125", 2), 0, "1000.000", "1000.000",
-         "0.000"},
-        // 0.3 is not a binary fraction: the sums drift, and the depths as written are no longer
-        // 0.300 apart everywhere, so no step holds.
-        {"drifting rows", PlainLog(2, 200), LasRequest("1000", "1024", "0.3", 2), 81, "1000.000",
-         "1023.999", "0.000"},
+         "0.125"},
+        // 0.3 is not a binary fraction, but every depth is start + i × 0.3, exactly.
+        {"decimal step", PlainLog(2, 200), LasRequest("1000", "1024", "0.3", 2), 81, "1000.0",
+         "1024.0", "0.3"},
+        // Nothing chosen: the log's own start, interval and end, one row per frame.
+        {"the log's own grid", PlainLog(2, 20), ownGrid, 20, "1000.000", "1002.375", "0.125"},
+        {"a step below the table's floor", PlainLog(2, 20), LasRequest("1000", "1000.1", "0.05", 2),
+         3, "1000.00", "1000.10", "0.05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +453,8 @@ TEST(LasWriter, EveryOutputKeepsTheRules) {
     // The widest value sets the width of every field.
     const LasReading reading = Read(test::ConvertSpec(wide, cases[1].request).bytes);
     ASSERT_EQ(reading.rows.size(), 3u);
-    EXPECT_EQ(reading.rows[1][6].size(), 43u);
+    // The float nearest 3e38 as its exact integer: the shortest form in fixed notation.
+    EXPECT_EQ(reading.rows[1][6], "300000000549775575777803994281145270272");
     EXPECT_EQ(reading.mnemonics[10], "SHEN");
     EXPECT_EQ(reading.mnemonics[11], "C10");
 }
@@ -491,23 +515,24 @@ std::string WriteRows(std::size_t memoryLimit, const std::string& spoolDir, int 
     StringSink sink(bytes);
     OutputBuffer out(sink);
     ConversionSettings settings;
-    settings.OutStart = 1000.0f;
-    settings.OutStep = 0.125f;
     settings.Selected = {true, false, true};
     OutputContext context{.logPath = "w.LOG",
                           .textA = "A",
                           .textB = "B",
                           .names = {"GR", "CALI", "RT"},
                           .lasDate = "2024-05-01",
-                          .spoolDir = spoolDir};
+                          .spoolDir = spoolDir,
+                          .grid = ExactGrid{.scale = 3,
+                                            .textDecimals = 3,
+                                            .start = 1000000,
+                                            .step = 125,
+                                            .points = static_cast<std::uint64_t>(rows)}};
     LasWriter writer(out, settings, context, memoryLimit);
     writer.Begin();
-    float depth = 1000.0f;
     for (int r = 0; r < rows; ++r) {
-        const float values[2] = {static_cast<float>(r),
+        const float values[2] = {static_cast<float>(r) / 3.0f,
                                  r % 7 == 0 ? NAN : -0.5f * static_cast<float>(r)};
-        writer.Rows().Row(depth, values);
-        depth += 0.125f;
+        writer.Rows().GridRow(static_cast<std::uint64_t>(r), 0.0, values);
     }
     PassResult pass;
     pass.rows = static_cast<std::uint64_t>(rows);
@@ -540,20 +565,35 @@ TEST(LasWriter, RowsKeptInATemporaryFileGiveTheSameBytes) {
     EXPECT_EQ(LasRuleViolations(inMemory), std::vector<std::string>{});
 }
 
-TEST(LasWriter, RefusesARowOfAnotherWidth) {
+TEST(LasWriter, RefusesARowOfAnotherWidthOrPlace) {
     std::string bytes;
     StringSink sink(bytes);
     OutputBuffer out(sink);
     ConversionSettings settings;
     settings.Selected = {true, true};
     LasWriter writer(out, settings, OutputContext{.names = {"GR", "RT"}});
+    const float two[2] = {1.0f, 2.0f};
     const float three[3] = {1.0f, 2.0f, 3.0f};
-    try {
-        writer.Rows().Row(1000.0f, three);
-        FAIL() << "took a row of three values for two curves";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "LAS output: a row of 3 values reached a file of 2 curves");
+    struct Case {
+        const char* name;
+        std::function<void()> row;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"another width", [&] { writer.Rows().GridRow(0, 1000.0, three); },
+         "LAS output: a row of 3 values reached a file of 2 curves"},
+        {"out of order", [&] { writer.Rows().GridRow(1, 1000.0, two); },
+         "LAS output: grid point 1 came after 0 rows"},
+        {"off the grid", [&] { writer.Rows().Row(1000.0f, two); },
+         "LAS output: a row came without its place on the depth grid"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.row();
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
     }
 }
 

@@ -96,15 +96,99 @@ TEST(ResampleFrames, CopiesFrameValuesWhenTheIntervalsAreEqual) {
     }
 }
 
-TEST(ResampleFrames, RowsStopWhenTheOutputStepIsFinerThanTheFrames) {
-    // Rows fall behind by half a frame per frame; once an output depth lies more than one
-    // interval behind the frame, no later frame can give it a row.
-    std::vector<float> values = {10, 12, 11, 14, 13, 16, 15};
+TEST(ResampleFrames, OutputStepFinerThanTheFramesGivesEveryDepth) {
+    // Rows fall behind by half a frame per frame; the depths that the next frame's row test can
+    // no longer take are written from the same two frames, and the last frame writes every depth
+    // up to itself. The first three rows are those a single row per frame gives.
+    std::vector<float> values = {10, 12, 11, 13, 15, 14, 16};
     const auto pass = test::RunPass(OneCurveLog(100.0f, 106.0f, 1.0f, values),
                                     Fields{"100", "106", "0.5", UnitMode::Decimetre, {true}});
-    test::ExpectRows(pass.rows, {{100.0f, {10.0f}}, {100.5f, {11.0f}}, {101.0f, {12.0f}}});
+    test::ExpectRows(pass.rows, {{100.0f, {10.0f}},
+                                 {100.5f, {11.0f}},
+                                 {101.0f, {12.0f}},
+                                 {101.5f, {11.5f}},
+                                 {102.0f, {11.0f}},
+                                 {102.5f, {12.0f}},
+                                 {103.0f, {13.0f}},
+                                 {103.5f, {14.0f}},
+                                 {104.0f, {15.0f}},
+                                 {104.5f, {14.5f}},
+                                 {105.0f, {14.0f}},
+                                 {105.5f, {15.0f}},
+                                 {106.0f, {16.0f}}});
+    // Still one progress value per frame.
     EXPECT_EQ(pass.percents, (std::vector<int>{0, 16, 33, 50, 66, 83, 100}));
     EXPECT_EQ(pass.result.frames, 7u);
+}
+
+// The pass as it was before depths left behind got their rows: one row test per frame, at most
+// one row per frame. Its rows must all come back unchanged.
+std::vector<RecordedRow> OneRowPerFrame(const LogSpec& log, const ConversionSettings& s) {
+    std::vector<RecordedRow> rows;
+    const long double interval = log.sampleInterval;
+    float frameDepth = log.startDepth;
+    float next = s.OutStart;
+    for (std::size_t k = 0; k < log.frames.size(); ++k) {
+        if (!(frameDepth <= log.endDepth) || frameDepth > s.WindowEnd) break;
+        const long double depth = frameDepth;
+        const long double x = static_cast<long double>(next) * s.DepthFactor;
+        if (x <= depth && x >= depth - interval) {
+            const long double before = k == 0 ? log.frames[k][0] : log.frames[k - 1][0];
+            const long double after = log.frames[k][0];
+            float value = log.sampleInterval == s.OutStep || k == 0
+                              ? log.frames[k][0]
+                              : static_cast<float>(before + ((after - before) / interval) *
+                                                                ((x + interval) - depth));
+            rows.push_back({next, {value}});
+            next = static_cast<float>(static_cast<long double>(s.OutStep) + next);
+        }
+        frameDepth = static_cast<float>(interval + frameDepth);
+    }
+    return rows;
+}
+
+TEST(ResampleFrames, FinerStepsKeepTheRowsOfOneRowPerFrameAndAddTheRest) {
+    // Default metric step 0.125 on logs sampled more coarsely: every 0.125 from the window's
+    // start to its last frame gets a row, and the rows a single row test per frame gives come
+    // first, bit for bit.
+    struct Case {
+        float logStart;
+        float interval;
+        const char* start;
+        const char* end;
+        const char* step;
+    };
+    const Case cases[] = {
+        {2500.0f, 0.5f, "2500", "2999.5", "0.125"}, {1000.0f, 0.25f, "1000", "1100", "0.125"},
+        {1000.0f, 0.2f, "1000", "1100", "0.125"},   {1000.0f, 0.1524f, "1000", "1050", "0.125"},
+        {2500.0f, 0.5f, "2500.3", "2600", "0.2"},   {100.0f, 1.0f, "100", "200", "0.3"},
+        {2500.0f, 0.5f, "2500", "2600", "0.5"},     {1000.0f, 0.1524f, "1000.07", "1050", "0.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("interval ") + std::to_string(c.interval) + ", window " + c.start +
+                     " to " + c.end + ", step " + c.step);
+        const LogSpec log = DepthValuedLog(c.logStart, 3000.0f, c.interval, 4000);
+        const auto pass =
+            test::RunPass(log, Fields{c.start, c.end, c.step, UnitMode::Decimetre, {true}});
+        const auto old = OneRowPerFrame(log, pass.settings);
+        ASSERT_LE(old.size(), pass.rows.size());
+        test::ExpectRows(std::vector<RecordedRow>(pass.rows.begin(),
+                                                  pass.rows.begin() + static_cast<long>(old.size())),
+                         old);
+        // Every output depth, each the float sum of the one before and the step.
+        float depth = pass.settings.OutStart;
+        for (const RecordedRow& row : pass.rows) {
+            ASSERT_EQ(row.depth, depth);
+            depth = static_cast<float>(static_cast<long double>(pass.settings.OutStep) + depth);
+        }
+        // ... up to the last frame read, and none beyond it.
+        float lastFrame = log.startDepth;
+        for (std::uint64_t k = 1; k < pass.result.frames; ++k) {
+            lastFrame = static_cast<float>(static_cast<long double>(c.interval) + lastFrame);
+        }
+        EXPECT_LE(pass.rows.back().depth, lastFrame);
+        EXPECT_GT(depth, lastFrame);
+    }
 }
 
 TEST(ResampleFrames, FrameDepthsAccumulateTheRoundingOfEachStep) {
@@ -278,19 +362,34 @@ TEST(ResampleFrames, StopsAtTheLastWholeFrameOfAShortLog) {
 }
 
 TEST(ResampleFrames, RefusesADepthThatStopsAdvancing) {
-    // At 2^24 the float spacing is 2, so adding 0.5 leaves the depth where it is.
-    const auto bytes = test::BuildLog(DepthValuedLog(16777216.0f, 16777300.0f, 0.5f, 3));
-    OpenResult opened = OpenLogBytes("deep.LOG", bytes, UnitMode::Decimetre, '.');
-    ConversionSettings s = ReadConversionSettings("0", "16777300", "1", UnitMode::Decimetre,
-                                                  16777216.0f, 16777300.0f, 0.5f);
-    test::RowRecorder recorder;
-    try {
-        ResampleFrames(s, opened.log, recorder);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "'deep.LOG': frames: the depth stays at 16777216: the sample interval 0.5 "
-                     "is too small to advance it");
+    // At 2^24 the float spacing is 2, so adding 0.5 or 1 leaves a depth where it is.
+    struct Case {
+        const char* name;
+        float interval;
+        const char* step;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frame depth", 0.5f, "2",
+         "'deep.LOG': frames: the depth stays at 16777216: the sample interval 0.5 is too small "
+         "to advance it"},
+        {"output depth", 2.0f, "1",
+         "'deep.LOG': rows: the output depth stays at 16777216: the output step 1 is too small "
+         "to advance it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = test::BuildLog(DepthValuedLog(16777216.0f, 16777300.0f, c.interval, 3));
+        OpenResult opened = OpenLogBytes("deep.LOG", bytes, UnitMode::Decimetre, '.');
+        ConversionSettings s = ReadConversionSettings("0", "16777300", c.step, UnitMode::Decimetre,
+                                                      16777216.0f, 16777300.0f, c.interval);
+        test::RowRecorder recorder;
+        try {
+            ResampleFrames(s, opened.log, recorder);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 

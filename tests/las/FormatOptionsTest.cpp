@@ -72,7 +72,8 @@ TEST(FormatOptions, OptionsOfAnotherFormatAreRefused) {
 TEST(FormatOptions, HelpDocumentsTheFormats) {
     const std::string help = HelpText();
     for (const char* text : {"--format FORMAT", "--no-bom", "(.las, .csv)", "LAS 2.0", "metres (M)",
-                             "use --metric", "C07", "GR_2", "-999.25", "STEP is the output",
+                             "use --metric", "C07", "GR_2", "-999.25", "STEP is the output step, exactly",
+                             "--decimals N", "start + i x step", "shortest form",
                              "\\xNN", "QUXIAN", "CNL", "RFC 4180", "byte order mark"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }

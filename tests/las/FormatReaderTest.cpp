@@ -204,7 +204,7 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
 
     for (const Conversion& c : Conversions()) {
         SCOPED_TRACE(c.name);
-        const std::string las = Convert(c, {"--format", "las"}, "out.las");
+        const std::string las = Convert(c, {"--format", "las", "--decimals", "3"}, "out.las");
         EXPECT_EQ(test::LasRuleViolations(las), std::vector<std::string>{});
         const auto table = TableOf(c);
         ASSERT_FALSE(table.empty());
@@ -229,6 +229,9 @@ TEST_F(FormatReader, LasJsReadsTheCurvesRowsDepthsAndValuesOfTheTable) {
             ASSERT_EQ(values.size(), table[row].size()) << "row " << row;
             for (std::size_t f = 0; f < values.size(); ++f) {
                 const std::string& cell = table[row][f];
+                // On a frame the export takes the frame's own value, where the table blends in
+                // the frame before, which may be infinite.
+                if (test::IsTableNonFinite(cell) && Number(values[f]) != -999.25) continue;
                 const double want = test::IsTableNonFinite(cell) ? -999.25 : Number(cell);
                 EXPECT_EQ(Number(values[f]), want)
                     << "row " << row << ", field " << f << ": las-js read " << values[f]
@@ -305,7 +308,7 @@ TEST_F(FormatReader, PythonCsvReadsTheNamesAndValuesOfTheTable) {
     for (const Conversion& c : Conversions()) {
         for (const bool bom : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (bom ? ", with BOM" : ", without BOM"));
-            std::vector<std::string> args = {"--format", "csv"};
+            std::vector<std::string> args = {"--format", "csv", "--decimals", "3"};
             if (!bom) args.push_back("--no-bom");
             Convert(c, args, "out.csv");
             const auto table = TableOf(c);
@@ -318,16 +321,20 @@ TEST_F(FormatReader, PythonCsvReadsTheNamesAndValuesOfTheTable) {
             ASSERT_EQ(got.repeated.size(), table.size() + 1);
             EXPECT_EQ(Words(got.repeated[0], '\t'), c.csvHeader);
             for (std::size_t row = 0; row < table.size(); ++row) {
-                std::vector<std::string> want;
-                for (const std::string& cell : table[row]) {
-                    want.push_back(test::IsTableNonFinite(cell) ? "" : cell);
-                }
                 // A trailing empty field is lost by splitting; the reader's TAB count keeps it.
                 std::vector<std::string> fields = Words(got.repeated[row + 1], '\t');
                 if (!got.repeated[row + 1].empty() && got.repeated[row + 1].back() == '\t') {
                     fields.emplace_back();
                 }
-                EXPECT_EQ(fields, want) << "row " << row;
+                ASSERT_EQ(fields.size(), table[row].size()) << "row " << row;
+                EXPECT_EQ(Number(fields[0]), Number(table[row][0])) << "row " << row;
+                for (std::size_t f = 1; f < fields.size(); ++f) {
+                    const std::string& cell = table[row][f];
+                    // On a frame the export takes the frame's own value (see the LAS test).
+                    if (test::IsTableNonFinite(cell) && !fields[f].empty()) continue;
+                    EXPECT_EQ(fields[f], test::IsTableNonFinite(cell) ? "" : cell)
+                        << "row " << row << ", field " << f;
+                }
             }
         }
     }
@@ -355,8 +362,88 @@ TEST_F(FormatReader, DecimetreDepthsAreRefusedWithAPointerToMetricMode) {
     LasReading reading;
     EXPECT_EQ(test::LasRuleViolations(Text(test::ReadFile(dir_.file("dm.las"))), &reading),
               std::vector<std::string>{});
-    EXPECT_EQ(reading.strt, "50.000");
-    EXPECT_EQ(reading.stop, "50.750");
+    // The log's own grid in metres: its nine frames 0.1 m apart.
+    EXPECT_EQ(reading.strt, "50.0");
+    EXPECT_EQ(reading.stop, "50.8");
+    EXPECT_EQ(reading.step, "0.1");
+}
+
+// Logs of the usual intervals, exported with the defaults: one row per frame, every value read
+// back as exactly the stored float, STEP the interval, and each depth start + i × STEP exactly,
+// by las-js and by Python's csv module alike.
+TEST_F(FormatReader, DefaultExportsKeepEveryFrameBitForBit) {
+    const auto node = FindProgram("node");
+    const bool lasReader =
+        node && access((std::string(LAS_READER_DIR) + "/node_modules/las-js/package.json").c_str(),
+                       F_OK) == 0;
+    const auto python = FindProgram("python3");
+    ASSERT_TRUE(python) << "python3 is not installed; scripts/setup installs it";
+    struct Case {
+        float interval;
+        std::vector<std::string> flags;
+        double step;  // in the depth unit written
+    };
+    const Case cases[] = {{0.1f, {}, 0.1},      {0.1524f, {}, 0.1524}, {0.2f, {}, 0.2},
+                          {0.5f, {}, 0.5},      {1.0f, {"--metric"}, 0.1}};
+    constexpr int kFrames = 833;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        test::LogSpec spec{.textA = "RUN 1",
+                           .textB = "EXACT WELL",
+                           .curveCount = 2,
+                           .names = {"PHI", "RT"},
+                           .startDepth = 2500.0f,
+                           .endDepth = static_cast<float>(2500.0 + (kFrames - 1) * double{c.interval}),
+                           .sampleInterval = c.interval,
+                           .frames = {}};
+        for (int k = 0; k < kFrames; ++k) {
+            // Porosities in v/v and low resistivities: digits three decimals would lose.
+            spec.frames.push_back({0.0001f * static_cast<float>(k) + 0.05f,
+                                   0.010175f * (1.0f + 0.001f * static_cast<float>(k))});
+        }
+        test::WriteFile(dir_.file("x.ZH"), test::BuildLog(spec));
+        auto convert = [&](const std::string& format, const std::string& out) {
+            std::vector<std::string> args = c.flags;
+            args.insert(args.end(), {"-q", "--format", format, "-o", dir_.file(out), dir_.file("x.ZH")});
+            const ProgramResult r = RunProgram(BOREWISE_CONVERT_PROGRAM, args);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        };
+        const double start = c.flags.empty() ? 2500.0 : 250.0;
+        // Each depth and value of one row as the readers give them back.
+        auto check = [&](std::size_t row, const std::vector<std::string>& fields) {
+            ASSERT_EQ(fields.size(), 3u) << "row " << row;
+            EXPECT_EQ(Number(fields[0]), Number(test::ExactDepthText(start, c.step, row)))
+                << "row " << row << ": depth " << fields[0];
+            for (std::size_t f = 1; f < 3; ++f) {
+                EXPECT_EQ(static_cast<float>(Number(fields[f])), spec.frames[row][f - 1])
+                    << "row " << row << ", field " << f << ": " << fields[f];
+            }
+        };
+
+        convert("csv", "x.csv");
+        const ProgramResult csv = RunProgram(*python, {CSV_READER_SCRIPT, dir_.file("x.csv")});
+        ASSERT_EQ(csv.exitCode, 0) << csv.err;
+        const ReaderLines records = ParseReader(csv.out, "record");
+        ASSERT_EQ(records.repeated.size(), kFrames + 1u);
+        for (std::size_t row = 0; row < kFrames; ++row) {
+            check(row, Words(records.repeated[row + 1], '\t'));
+        }
+
+        convert("las", "x.las");
+        LasReading reading;
+        EXPECT_EQ(test::LasRuleViolations(Text(test::ReadFile(dir_.file("x.las"))), &reading),
+                  std::vector<std::string>{});
+        EXPECT_EQ(Number(reading.step), c.step);
+        if (!lasReader) continue;
+        const ProgramResult las =
+            RunProgram(*node, {std::string(LAS_READER_DIR) + "/read_las.js", dir_.file("x.las")});
+        ASSERT_EQ(las.exitCode, 0) << las.err;
+        const ReaderLines got = ParseReader(las.out, "row");
+        EXPECT_EQ(got.facts.at("rows"), std::to_string(kFrames));
+        EXPECT_EQ(Number(got.facts.at("well STEP")), c.step);
+        ASSERT_EQ(got.repeated.size(), std::size_t{kFrames});
+        for (std::size_t row = 0; row < kFrames; ++row) check(row, Words(got.repeated[row]));
+    }
 }
 
 TEST_F(FormatReader, DefaultOutputNamesFollowTheFormat) {

@@ -608,6 +608,35 @@ class CommandTest : public QObject {
         ExpectReset(f);
     }
 
+    void executeGivesEveryDepthOfAStepFinerThanTheFrames() {
+        // A 0.5 m log of 1,000 frames with Open's metric step of 0.125: every 0.125 m of the
+        // log gets its row, not just the first few.
+        TempDir dir;
+        Window w;
+        TForm1& f = *w.form;
+        w.Open(WriteLog(dir.file("coarse.LOG"), SimpleLog(2500, 2999.5f, 0.5f, {"GR"})));
+        QCOMPARE(f.Edit5->text(), QStringLiteral("0.125"));
+        f.Button3->click();
+        f.Button4->click();
+        f.CheckBox2->setChecked(true);
+        f.CheckBox3->setChecked(false);
+        f.Button5->click();
+        QVERIFY(w.dialogs->boxes.empty());
+        const auto bytes = bw::test::ReadFile(dir.file("coarse.txt"));
+        const std::string table(bytes.begin(), bytes.end());
+        std::vector<std::string> depths;
+        for (std::size_t at = table.find("DEPTH"); (at = table.find("\r\n", at)) != table.npos;) {
+            at += 2;
+            if (at < table.size()) depths.push_back(table.substr(at, 13));
+        }
+        QCOMPARE(depths.size(), std::size_t{3997});
+        QCOMPARE(depths.front(), std::string("     2500.000"));
+        QCOMPARE(depths[1], std::string("     2500.125"));
+        QCOMPARE(depths.back(), std::string("     2999.500"));
+        // Frame k holds the value k, so the row at 2500.125 k lies a quarter of the way on.
+        QVERIFY(table.find("     2500.125        0.250\r\n") != table.npos);
+    }
+
     void executeUsesTheMarksOfNowAndTheCountOfConfirm() {
         TempDir dir;
         Window w;
