@@ -4,7 +4,16 @@
 #include <vector>
 
 #include "Cli.h"
+#ifdef BOREWISE_WITH_PLOT
+#include "PlotOutput.h"
+#endif
 
 int main(int argc, char** argv) {
-    return bw::cli::RunCli(std::vector<std::string>(argv, argv + argc));
+    const std::vector<std::string> args(argv, argv + argc);
+#ifdef BOREWISE_WITH_PLOT
+    bw::app::OffscreenPlots plots;
+    return bw::cli::RunCli(args, plots.Writer());
+#else
+    return bw::cli::RunCli(args);
+#endif
 }

@@ -13,9 +13,9 @@ _borewise_convert() {
     else
         options='-o --output -d --output-dir --start --end --step --metric --decimetre --tab
             --concise --curves --curve-indexes --count --format --no-bom --decimals --csv-mnemonics
-            --las-encoding --mnemonics --csv-safe --no-sync --info --json --strict --no-clobber -v
-            --verbose -j --jobs
-            -q --quiet -h --help --version'
+            --las-encoding --mnemonics --csv-safe --no-sync --info --json --strict --no-clobber
+            --plot --plot-format --plot-only -v --verbose -j --jobs -q --quiet -h --help
+            --version'
         # A number or a list the log decides: nothing sensible to offer.
         takes_value='@(--start|--end|--step|--curves|--curve-indexes|--count|--decimals|-j|--jobs)'
     fi
@@ -35,6 +35,15 @@ _borewise_convert() {
             ;;
         --las-encoding)
             COMPREPLY=($(compgen -W 'ascii utf-8 gb18030' -- "$cur"))
+            return
+            ;;
+        --plot)
+            # The plot's format comes from its extension.
+            _filedir 'pdf|png|svg'
+            return
+            ;;
+        --plot-format)
+            COMPREPLY=($(compgen -W 'pdf png svg' -- "$cur"))
             return
             ;;
         $takes_value | -h | --help | --version)

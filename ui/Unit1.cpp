@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "Error.h"
 #include "OutputPath.h"
 #include "Pictures.h"
+#include "PreviewWindow.h"
 #include "RunConversion.h"
 #include "TextCodec.h"
 
@@ -445,6 +447,22 @@ void TForm1::ConnectEvents() {
     for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) {
         button->installEventFilter(this);
     }
+
+    // The curve preview: a context menu on the curve list and F3 anywhere in the window.
+    // Neither takes focus or a place in the tab order.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("预览曲线"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(N1, &QAction::triggered, this, [this] { RunHandler(&TForm1::N1Click, N1); });
+    CheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(CheckListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(at));
+    });
+    // Held by the window as well, so that its F3 works while the menu is closed.
+    N1->setShortcutContext(Qt::WindowShortcut);
+    addAction(N1);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -735,6 +753,34 @@ void TForm1::RadioButton2Click(QObject* /*Sender*/) {
     if (auto text = bw::DecimetreSelectedEdit5(Log_.header.SampleInterval)) {
         SetText(Edit5, FromUtf8(*text));
     }
+}
+
+bw::ui::PreviewWindow* TForm1::Preview() const {
+    return Preview_;
+}
+
+void TForm1::N1Click(QObject* /*Sender*/) {
+    const int items = ListedItems();
+    std::vector<int> marked;
+    for (int i = 0; i < items; ++i) {
+        if (CheckListBox1->item(i)->checkState() == Qt::Checked) marked.push_back(i);
+    }
+    if (Log_.path.empty() || items <= 0) return;
+    if (marked.empty()) {
+        Dialogs_->ShowMessage(this, bw::ui::MessageCaption(),
+                              QStringLiteral("请先勾选要预览的曲线"));
+        return;
+    }
+    // The depth fields are read as Execute reads them, so the preview shows what it would write.
+    const bw::ConversionSettings window = bw::ReadConversionSettings(
+        ToUtf8(Edit3->text()), ToUtf8(Edit4->text()), ToUtf8(Edit5->text()), CurrentMode(),
+        Log_.header.StartDepth, Log_.header.EndDepth, Log_.header.SampleInterval,
+        DecimalSeparator());
+    if (Preview_) Preview_->close();
+    Preview_ = new bw::ui::PreviewWindow(Log_.path, std::move(marked), window.WindowStart,
+                                         window.WindowEnd, this);
+    Preview_->show();
+    Preview_->activateWindow();
 }
 
 void TForm1::Timer1Timer(QObject* /*Sender*/) {

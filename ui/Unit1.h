@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -16,8 +17,10 @@ class QDragMoveEvent;
 class QDropEvent;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +28,10 @@ class QTimer;
 
 /// The item data role under which the curve lists keep each name's raw bytes, as the table
 /// writes them; the text shown is the name decoded for display.
+namespace bw::ui {
+class PreviewWindow;
+}
+
 inline constexpr int kRawNameRole = Qt::UserRole;
 
 /// The one window of the program: every control of the workflow, with its commands.
@@ -82,6 +89,8 @@ class TForm1 : public QWidget {
     QTimer* Timer1 = nullptr;
     QGroupBox* GroupBox6 = nullptr;
     QCheckBox* CheckBox3 = nullptr;
+    QMenu* PopupMenu1 = nullptr;  ///< CheckListBox1's context menu
+    QAction* N1 = nullptr;        ///< "预览曲线", also on F3
 
     // The commands. Each may throw; the controls' connections catch what they throw and show
     // it in the error box, so an error ends the command and the window goes on.
@@ -100,6 +109,8 @@ class TForm1 : public QWidget {
     void RadioButton1Click(QObject* Sender);
     /// Decimetre mode became selected: proposes "1.0" for a log sampled every 1.0.
     void RadioButton2Click(QObject* Sender);
+    /// Preview: plots the marked curves over the depth fields' window in a window of its own.
+    void N1Click(QObject* Sender);
     /// One step of the title animation.
     void Timer1Timer(QObject* Sender);
 
@@ -115,6 +126,8 @@ class TForm1 : public QWidget {
     const std::string& InputName() const { return InputName_; }
     /// The number of curves marked at the last Confirm.
     std::int16_t SelectedCount() const { return SelectedCount_; }
+    /// The preview window opened last, while it is open.
+    bw::ui::PreviewWindow* Preview() const;
 
   protected:
     /// Presses a focused button on Enter.
@@ -150,4 +163,5 @@ class TForm1 : public QWidget {
     std::int16_t SelectedCount_ = 0;
     bool Busy_ = false;                   // a run is writing the table
     bool ClosedByCancelledOpen_ = false;  // the log was closed by an Open the user cancelled
+    QPointer<bw::ui::PreviewWindow> Preview_;
 };

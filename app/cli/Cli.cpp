@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "Console.h"
+#include "ConversionSettings.h"
+#include "CurveSelection.h"
 #include "Error.h"
 #include "FileSettings.h"
 #include "FloatEnvironment.h"
@@ -38,6 +40,9 @@ struct Outcome {
     bool started = false;  ///< false for files a stop request kept from starting
     bool skipped = false;  ///< --no-clobber found its table already there
     std::string error;
+    std::optional<plot::PlotRequest> plot;  ///< the plot to draw once the tables are done
+    bool plotted = false;
+    std::string plotError;
 };
 
 void WriteStdout(const std::string& text) {
@@ -57,6 +62,22 @@ bool FinishStdout() {
 
 std::string Prefixed(const std::string& kind, const std::string& message) {
     return std::string(kProgramName) + ": " + kind + message;
+}
+
+// The plot of one log: the same curves and depth window as its table.
+plot::PlotRequest PlotRequestFor(const RunRequest& request, const OpenedLog& log,
+                                 const PlannedFile& plotFile, const CliOptions& options) {
+    const ConversionSettings settings = SettingsForRun(request, log);
+    plot::PlotRequest p;
+    p.logPath = log.path;
+    p.top = settings.WindowStart;
+    p.bottom = settings.WindowEnd;
+    p.curves = SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
+    p.outputPath = plotFile.output;
+    p.format = options.plotFormat
+                   ? *options.plotFormat
+                   : plot::PlotFormatForPath(plotFile.output).value_or(plot::PlotFormat::Pdf);
+    return p;
 }
 
 // What the user is told about a setting the run changed, or nothing for a value the user did
@@ -104,22 +125,36 @@ std::string OutputTarget(const std::string& output) {
     return output == kStandardStream ? "/dev/stdout" : output;
 }
 
-Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& console,
-                   bool showProgress) {
+Outcome ConvertOne(const PlannedFile& file, const PlannedFile* plotFile, const CliOptions& options,
+                   Console& console, bool showProgress) {
     Outcome outcome;
     outcome.started = true;
-    if (file.refusal) {
+    if (plotFile != nullptr && plotFile->refusal) outcome.plotError = *plotFile->refusal;
+    if (file.refusal && !options.plotOnly) {
         outcome.error = *file.refusal;
         return outcome;
     }
-    // Conveniences for scripts and batches: an existing table is kept as it is.
+    // Conveniences for scripts and batches: an existing table or plot is kept as it is. Only
+    // the files this run would write count: --plot-only writes no table.
     if (options.noClobber) {
-        struct stat st {};
-        if (::lstat(file.output.c_str(), &st) == 0) {
+        auto exists = [](const std::string& path) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) == 0;
+        };
+        const char* kind = nullptr;
+        const std::string* kept = nullptr;
+        if (!options.plotOnly && exists(file.output)) {
+            kind = "table";
+            kept = &file.output;
+        } else if (plotFile != nullptr && !plotFile->refusal && exists(plotFile->output)) {
+            kind = "plot";
+            kept = &plotFile->output;
+        }
+        if (kept != nullptr) {
             outcome.skipped = true;
             if (!options.quiet) {
-                console.Message(Prefixed("skipped ", QuotePath(file.input) + ": its table " +
-                                                         QuotePath(file.output) +
+                console.Message(Prefixed("skipped ", QuotePath(file.input) + ": its " + kind + " " +
+                                                         QuotePath(*kept) +
                                                          " exists (--no-clobber)"));
             }
             return outcome;
@@ -130,6 +165,10 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
         OpenResult opened = OpenInput(file.input);
         const RunRequest request =
             RequestForFile(options, opened, file.input, OutputTarget(file.output));
+        if (plotFile != nullptr && !plotFile->refusal) {
+            outcome.plot = PlotRequestFor(request, opened.log, *plotFile, options);
+        }
+        if (options.plotOnly) return outcome;
         if (opened.view.curveNames.empty()) {
             console.Message(Prefixed("note: ", AboutInput(file.input, kNoCurvesNote)));
         }
@@ -169,9 +208,41 @@ Outcome ConvertOne(const PlannedFile& file, const CliOptions& options, Console& 
     return outcome;
 }
 
-int RunBatch(const CliOptions& options) {
+// Draws the plots the batch prepared, one after another on this thread (the drawing library
+// wants its application object on the thread that made it), until a stop is asked for.
+void DrawPlots(std::vector<Outcome>& outcomes, const std::vector<PlannedFile>& plan,
+               const PlotWriter& plotWriter) {
+    for (std::size_t i = 0; i < outcomes.size() && StopSignal() == 0; ++i) {
+        Outcome& o = outcomes[i];
+        if (!o.plot) continue;
+        try {
+            plotWriter(*o.plot);
+            o.plotted = true;
+        } catch (const Error& e) {
+            o.plotError = AboutInput(plan[i].input, e.what());
+        } catch (const std::exception& e) {
+            o.plotError = AboutInput(plan[i].input, std::string("unexpected failure: ") + e.what());
+        }
+    }
+}
+
+int RunBatch(const CliOptions& options, const PlotWriter& plotWriter) {
     const std::vector<PlannedFile> plan = PlanOutputs(
         options.inputs, options.output, options.outputDir, DefaultExtension(options.format));
+    std::vector<PlannedFile> plotPlan;
+    if (options.WantsPlots()) {
+        const auto extension = options.plotFormat ? plot::PlotExtension(*options.plotFormat)
+                                                  : std::string_view(".pdf");
+        plotPlan = PlanOutputs(options.inputs, options.plot, options.outputDir, extension);
+        // A plot must never replace the table written beside it.
+        for (std::size_t i = 0; i < plotPlan.size(); ++i) {
+            if (!options.plotOnly && !plotPlan[i].refusal && plotPlan[i].output == plan[i].output) {
+                plotPlan[i].refusal = QuotePath(plotPlan[i].output) +
+                                      ": the plot would overwrite the table of " +
+                                      QuotePath(plan[i].input);
+            }
+        }
+    }
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     Console console(STDERR_FILENO, showProgress);
 
@@ -180,7 +251,8 @@ int RunBatch(const CliOptions& options) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < plan.size() && StopSignal() == 0; i = next++) {
-            outcomes[i] = ConvertOne(plan[i], options, console, showProgress);
+            outcomes[i] = ConvertOne(plan[i], plotPlan.empty() ? nullptr : &plotPlan[i], options,
+                                     console, showProgress);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -213,28 +285,50 @@ int RunBatch(const CliOptions& options) {
         }
     }
     for (auto& t : pool) t.join();
+    if (options.WantsPlots()) DrawPlots(outcomes, plan, plotWriter);
 
     // Failures are listed together at the end, in the order of the INPUTs, so that a long batch
     // ends with everything that needs attention in one place.
     const bool interrupted = StopSignal() != 0;
     std::size_t converted = 0;
+    std::size_t plotted = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;
-    for (const auto& o : outcomes) {
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        if (!o.started) continue;
+        ++started;
+        if (o.skipped) {
+            ++skipped;
+            continue;
+        }
+        bool bad = false;
         if (o.converted) {
             ++converted;
-        } else if (o.skipped) {
-            ++skipped;
-        } else if (o.started) {
-            ++failed;
+        } else if (!options.plotOnly || !o.error.empty()) {
+            bad = true;
             console.Message(Prefixed("error: ", o.error));
         }
+        // A plot a stop request kept from being drawn is not a failure of its log.
+        const bool plotDue = options.WantsPlots() && o.error.empty();
+        if (o.plotted) {
+            ++plotted;
+        } else if (plotDue && !o.plotError.empty()) {
+            bad = true;
+            console.Message(Prefixed("error: ", o.plotError));
+        } else if (plotDue && !interrupted) {
+            bad = true;
+            console.Message(Prefixed("error: ", AboutInput(plan[i].input, "plot: not drawn")));
+        }
+        if (bad) ++failed;
     }
-    const std::string summary = std::to_string(converted) + " converted, " +
-                                (skipped > 0 ? std::to_string(skipped) + " skipped, " : "") +
-                                std::to_string(failed) + " failed";
+    std::string summary = options.plotOnly ? "" : std::to_string(converted) + " converted, ";
+    if (options.WantsPlots()) summary += std::to_string(plotted) + " plotted, ";
+    if (skipped > 0) summary += std::to_string(skipped) + " skipped, ";
+    summary += std::to_string(failed) + " failed";
     if (interrupted) {
-        const std::size_t left = plan.size() - converted - skipped - failed;
+        const std::size_t left = plan.size() - started;
         console.Message(
             Prefixed("interrupted: ", summary + ", " + std::to_string(left) + " not started"));
         return 128 + StopSignal();
@@ -279,7 +373,7 @@ int RunInfo(const CliOptions& options) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args) {
+int RunCli(const std::vector<std::string>& args, const PlotWriter& plotWriter) {
     ParseOutcome parsed = ParseCommandLine(args);
     // A closed pipe is the error of the write that meets it, never the end of a batch.
     std::signal(SIGPIPE, SIG_IGN);
@@ -316,7 +410,14 @@ int RunCli(const std::vector<std::string>& args) {
             return kExitUsage;
         }
     }
-    const int status = RunBatch(parsed.options);
+    if (parsed.options.WantsPlots() && !plotWriter) {
+        const std::string text = UsageErrorText(
+            "this borewise-convert is built without plots; --plot and --plot-format are not "
+            "available");
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return kExitUsage;
+    }
+    const int status = RunBatch(parsed.options, plotWriter);
     // Everything is written and every temporary file removed: now end as the signal would have.
     if (const int signal = StopSignal()) EndBySignal(signal);
     return status;

@@ -43,6 +43,10 @@ enum : int {
     kDecimals,
     kNoSync,
     kCsvSafe,
+    // Plot options.
+    kPlot,
+    kPlotFormat,
+    kPlotOnly,
 };
 
 const option kLongOptions[] = {
@@ -76,6 +80,10 @@ const option kLongOptions[] = {
     {"decimals", required_argument, nullptr, kDecimals},
     {"no-sync", no_argument, nullptr, kNoSync},
     {"csv-safe", no_argument, nullptr, kCsvSafe},
+    // Plot options.
+    {"plot", required_argument, nullptr, kPlot},
+    {"plot-format", required_argument, nullptr, kPlotFormat},
+    {"plot-only", no_argument, nullptr, kPlotOnly},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -178,6 +186,24 @@ std::string DescribeBadOption(const std::string& word, int shortOption) {
     }
     if (isShort) return std::string("unknown option '-") + static_cast<char>(shortOption) + "'";
     return "unknown option '" + word + "'";
+}
+
+// How the plot options combine with each other and with the rest.
+std::optional<std::string> CheckPlotOptions(const CliOptions& o) {
+    if (o.plot && o.plotFormat) return "--plot and --plot-format cannot be used together";
+    if (o.plotOnly && !o.WantsPlots()) {
+        return "--plot-only needs --plot FILE or --plot-format FORMAT";
+    }
+    if (o.plotOnly && o.output) return "-o/--output names a table, but --plot-only writes none";
+    if (o.info && o.WantsPlots()) return "--info cannot be used with plots";
+    if (o.plot && o.inputs.size() > 1) {
+        return "--plot names one plot, but " + std::to_string(o.inputs.size()) +
+               " INPUTs are given; use --plot-format for several";
+    }
+    if (o.plot && o.output && *o.plot == *o.output) {
+        return "--plot and -o/--output name the same file";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -316,6 +342,26 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             case kCsvSafe:
                 o.csvSafe = true;
                 break;
+            // Plot options.
+            case kPlot:
+                if (!plot::PlotFormatForPath(value)) {
+                    return fail("--plot: '" + value +
+                                "' is not a plot file name; need one ending in .pdf, .png or .svg");
+                }
+                o.plot = value;
+                break;
+            case kPlotFormat: {
+                const auto format = plot::ParsePlotFormat(value);
+                if (!format) {
+                    return fail("--plot-format: '" + value +
+                                "' is not a plot format; need pdf, png or svg");
+                }
+                o.plotFormat = *format;
+                break;
+            }
+            case kPlotOnly:
+                o.plotOnly = true;
+                break;
             case 'j': {
                 const auto jobs = ParseInteger<int>(value);
                 if (!jobs || *jobs < 1) {
@@ -412,6 +458,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.info && !o.output && std::count(o.inputs.begin(), o.inputs.end(), kStandardStream) > 0) {
         return fail("INPUT '-' (standard input) needs -o/--output to name its table");
     }
+    if (auto problem = CheckPlotOptions(o)) return fail(*problem);
     if (o.output && o.inputs.size() > 1 && !o.info) {
         return fail("-o/--output names one table, but " + std::to_string(o.inputs.size()) +
                     " INPUTs are given; use -d/--output-dir for several");
@@ -470,14 +517,21 @@ Settings (passed on as typed, as if typed into the window):
                            (--curves and --curve-indexes together select both sets)
       --count N            the curve count printed in the header, -32768 to 32767
                            (default: the number of selected curves)
+Plots (QC pictures of the logs, tracks of curves down the depth):
+      --plot FILE          draw the plot of the INPUT (one INPUT only) into FILE: PDF, PNG
+                           or SVG by its extension; the same curves and depth window as
+                           the table
+      --plot-format FMT    draw a plot of every INPUT as pdf, png or svg, named like its
+                           table with that extension (in -d/--output-dir when given)
+      --plot-only          write the plots and no tables
 Other:
       --info               print each INPUT's header (key: value lines, then its curves with
                            their LAS mnemonics and the problems found) and convert nothing
       --json               with --info: one JSON object per INPUT, one per line
       --strict             a warning (such as a log that ends early) fails its file: no
                            table is written for it and the exit status is 1
-      --no-clobber         keep every existing table: its INPUT is skipped, and the summary
-                           counts it
+      --no-clobber         keep every existing table and plot: an INPUT whose table (or
+                           plot, when asked for) exists is skipped, and the summary counts it
   -j, --jobs N             convert N files at once (default: the number of cores)
   -v, --verbose            a line for every table written, with its rows and size
   -q, --quiet              no progress bar and no summary; errors and warnings still show
@@ -529,6 +583,16 @@ DEPTH and the curve names in UTF-8 (quoted when needed; empty names as C07, repe
 GR_2; with --csv-mnemonics DEPT and the LAS mnemonics), then the depth and the values,
 unpadded; NaN and infinite values are empty cells. CR LF line ends.
 
+Plots (--plot, --plot-format): depth runs down the page, with gridlines every 1, 5 and 10
+units (tenths or tens when the range asks for it); each curve has a track of its own, its
+colour, and its name and scale at the top. Usual curves keep their customary scales (GR 0
+to 150, resistivities such as RT, LLD, LLS, MSFL, ILD on a logarithmic 0.2 to 2000, SP
+fitted to the data); other curves span their 1st to 99th percentile. NaN, infinite and
+-999.25 values are gaps. Each pixel row shows the least and the greatest value of its
+frames, so a spike of one frame is never lost. The page header shows the titles, the
+file, the depth range, the interval and the date. Plots are written after the tables,
+need no display, and are complete or not written at all.
+
 Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops the batch: no new file starts, files
 being converted stop and get no table, the summary is printed, and the tool ends by that
 signal; a second one ends it at once. A closed standard error (2>&1 | head) only stops the
@@ -546,6 +610,8 @@ Examples:
   borewise-convert --start 1200 --end 1350 --step 0.5 --curves GR,RT well1.LOG
   borewise-convert --format las --metric -d las logs/*.LOG
   borewise-convert --info well1.LOG
+  borewise-convert --plot well1.pdf --curves GR,RT well1.LOG
+  borewise-convert --plot-only -d plots --plot-format png logs/*.ZH
 )";
 }
 

@@ -8,6 +8,7 @@
 
 #include "OpenLog.h"
 #include "OutputFormat.h"
+#include "PlotModel.h"
 
 namespace bw::cli {
 
@@ -49,6 +50,14 @@ struct CliOptions {
     bool strict = false;     ///< --strict: a warning fails its file
     bool noClobber = false;  ///< --no-clobber: an existing table is kept and its INPUT skipped
     bool verbose = false;    ///< -v: a line for every table written
+
+    // Plots, drawn beside the tables (or instead of them) when the tool is built with plots.
+    std::optional<std::string> plot;             ///< --plot: the one plot to write
+    std::optional<plot::PlotFormat> plotFormat;  ///< --plot-format: a plot per INPUT
+    bool plotOnly = false;                       ///< --plot-only: plots, no tables
+
+    /// True when the command line asks for plots.
+    bool WantsPlots() const { return plot.has_value() || plotFormat.has_value(); }
 
     bool operator==(const CliOptions&) const = default;
 };

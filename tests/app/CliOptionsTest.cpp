@@ -129,6 +129,19 @@ TEST(CliOptions, AcceptedCommandLinesGiveTheseOptions) {
          },
          {"a.LOG", "b.ZH"},
          Action::Info},
+        // Plots.
+        {{"--plot", "w.PDF", "a.LOG"}, [](CliOptions& o) { o.plot = "w.PDF"; }},
+        {{"--plot-only", "--plot=p/w.svg", "a.LOG"},
+         [](CliOptions& o) {
+             o.plot = "p/w.svg";
+             o.plotOnly = true;
+         }},
+        {{"-d", "out", "--plot-format", "png", "a.LOG", "b.ZH"},
+         [](CliOptions& o) {
+             o.outputDir = "out";
+             o.plotFormat = bw::plot::PlotFormat::Png;
+         },
+         {"a.LOG", "b.ZH"}},
         {{"-h"}, [](CliOptions&) {}, {}, Action::Help},
         {{"--help", "--bogus"}, [](CliOptions&) {}, {}, Action::Help},
         {{"a.LOG", "--version"}, [](CliOptions&) {}, {}, Action::Version},
@@ -212,6 +225,21 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
          "--step: '-0.5' is not above zero; csv needs a positive step"},
         {{"--format", "csv", "--step", "0.1234567890123456789", "a"},
          "--step: '0.1234567890123456789' is not a decimal number of at most 18 digits"},
+        {{"--plot", "w.jpg", "a"},
+         "--plot: 'w.jpg' is not a plot file name; need one ending in .pdf, .png or .svg"},
+        {{"--plot", "pdf", "a"},
+         "--plot: 'pdf' is not a plot file name; need one ending in .pdf, .png or .svg"},
+        {{"--plot-format", "gif", "a"},
+         "--plot-format: 'gif' is not a plot format; need pdf, png or svg"},
+        {{"--plot", "w.pdf", "--plot-format", "pdf", "a"},
+         "--plot and --plot-format cannot be used together"},
+        {{"--plot-only", "a"}, "--plot-only needs --plot FILE or --plot-format FORMAT"},
+        {{"--plot-only", "--plot-format", "pdf", "-o", "x", "a"},
+         "-o/--output names a table, but --plot-only writes none"},
+        {{"--info", "--plot", "w.pdf", "a"}, "--info cannot be used with plots"},
+        {{"--plot", "w.pdf", "a", "b"},
+         "--plot names one plot, but 2 INPUTs are given; use --plot-format for several"},
+        {{"--plot", "w.svg", "-o", "w.svg", "a"}, "--plot and -o/--output name the same file"},
     };
     for (const auto& c : cases) {
         const ParseOutcome got = ParseCommandLine(Args(c.words));
@@ -241,6 +269,9 @@ TEST(CliOptions, HelpNamesEveryOptionAndTheExitStatuses) {
                              "outside strict LAS 2.0",
                              "\\xNN",
                              "-j, --jobs N",
+                             "--plot FILE",
+                             "--plot-format FMT",
+                             "--plot-only",
                              "-q, --quiet",
                              "-v, --verbose",
                              "--json",

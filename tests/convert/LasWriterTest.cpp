@@ -237,6 +237,7 @@ TEST(LasWriter, VocabularyIsWellFormed) {
     std::set<std::string_view> names;
     for (const CurveTerm& term : CurveTerms()) {
         EXPECT_TRUE(IsValidMnemonic(term.mnemonic)) << term.name;
+        if (term.name.empty()) continue;  // known by its mnemonic only, for plots
         EXPECT_TRUE(names.insert(term.name).second) << term.name;
         const std::string bytes = ToGb18030(term.name);
         EXPECT_LE(bytes.size(), 4u) << term.name;
@@ -246,6 +247,8 @@ TEST(LasWriter, VocabularyIsWellFormed) {
     }
     EXPECT_EQ(FindCurveTerm("中子")->mnemonic, "CNL");
     EXPECT_EQ(FindCurveTerm("中"), nullptr);
+    // Rows known only by a mnemonic (CALI, DT, RHOB ...) have no name to be found by.
+    EXPECT_EQ(FindCurveTerm(""), nullptr);
 }
 
 // The escapes at the end of a description are the name's bytes, whatever they are.

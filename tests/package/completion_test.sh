@@ -8,7 +8,7 @@ tool=$2
 scratch=$3
 rm -rf "$scratch"
 mkdir -p "$scratch/logs" "$scratch/tables"
-touch "$scratch/a.ZH" "$scratch/b.log" "$scratch/notes.txt"
+touch "$scratch/a.ZH" "$scratch/b.log" "$scratch/notes.txt" "$scratch/old.pdf"
 cd "$scratch" || exit 1
 
 # shellcheck disable=SC1091
@@ -44,6 +44,10 @@ check "borewise-convert -d " "logs tables"
 # Logs by their extensions, in either letter case, and folders.
 check "borewise-convert " "a.ZH b.log logs tables"
 check "borewise-convert --strict n" "notes.txt"
+check "borewise-convert --plot" "--plot --plot-format --plot-only"
+check "borewise-convert --plot-format " "pdf png svg"
+# A plot by the extensions that choose its format, and folders.
+check "borewise-convert --plot " "logs old.pdf tables"
 
 # Every long option of --help is offered.
 for option in $("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
