@@ -187,4 +187,20 @@ std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t
     return indexes;
 }
 
+std::string DescribeAdjustment(const SettingAdjustment& a, std::string_view name) {
+    using Reason = SettingAdjustment::Reason;
+    const std::string head = std::string(name) + " " + a.typed;
+    switch (a.reason) {
+        case Reason::BeforeLogStart:
+            return head + " is before the log's start; using " + a.used;
+        case Reason::BeyondLogEnd:
+            return head + " is beyond the log's end; using " + a.used;
+        case Reason::NotAfterStart:
+            return head + " is not after the start; using the log's end " + a.used;
+        case Reason::BelowMinimumStep:
+            break;
+    }
+    return head + " is below the table's minimum; using " + a.used;
+}
+
 }  // namespace bw

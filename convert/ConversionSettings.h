@@ -41,6 +41,10 @@ struct SettingAdjustment {
     bool operator==(const SettingAdjustment&) const = default;
 };
 
+/// What `a` did, in words, for a note or an error: `name` (such as "--step" or "the step"), the
+/// text as typed, why it was changed and the value used.
+std::string DescribeAdjustment(const SettingAdjustment& a, std::string_view name);
+
 /// Smallest output interval; smaller (and zero or negative) intervals are raised to it.
 inline constexpr float kMinOutStep = 0.125f;
 

@@ -122,26 +122,13 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
 std::optional<std::string> StrictAdjustmentText(const RunRequest& request,
                                                 const SettingAdjustment& a) {
     using Field = SettingAdjustment::Field;
-    using Reason = SettingAdjustment::Reason;
     const bool chosen = a.field == Field::Start ? request.startChosen
                         : a.field == Field::End ? request.endChosen
                                                 : request.stepChosen;
     if (!chosen) return std::nullopt;
-    const std::string head = std::string(a.field == Field::Start ? "the start "
-                                         : a.field == Field::End ? "the end "
-                                                                 : "the step ") +
-                             a.typed;
-    switch (a.reason) {
-        case Reason::BeforeLogStart:
-            return head + " is before the log's start; using " + a.used;
-        case Reason::BeyondLogEnd:
-            return head + " is beyond the log's end; using " + a.used;
-        case Reason::NotAfterStart:
-            return head + " is not after the start; using the log's end " + a.used;
-        case Reason::BelowMinimumStep:
-            break;
-    }
-    return head + " is below the table's minimum; using " + a.used;
+    return DescribeAdjustment(a, a.field == Field::Start ? "the start"
+                                 : a.field == Field::End ? "the end"
+                                                         : "the step");
 }
 
 void FailOnWarnings(const RunRequest& request, const OpenedLog& log, const RunReport& report) {

@@ -191,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(report.bytes == sink.Total(), "reported size differs from the bytes written");
     Check(sink.Last() == '\n', "table does not end with a line end");
     // A table row is at least a 13-character depth and CR LF; a CSV or LAS row at least a depth
-    // with three decimals ("0.000") and CR LF.
-    const std::uint64_t rowBytes = request.format == bw::OutputFormat::Table ? 15 : 7;
+    // of one digit (a whole-number grid writes no decimals) and CR LF.
+    const std::uint64_t rowBytes = request.format == bw::OutputFormat::Table ? 15 : 3;
     Check(report.bytes >= report.rows * rowBytes, "fewer bytes than the rows need");
 
     if (sink.Total() <= CheckingSink::kKeep) {

@@ -84,26 +84,13 @@ plot::PlotRequest PlotRequestFor(const RunRequest& request, const OpenedLog& log
 // not type (Open's proposals are the tool's own).
 std::optional<std::string> AdjustmentNote(const SettingAdjustment& a, const CliOptions& options) {
     using Field = SettingAdjustment::Field;
-    using Reason = SettingAdjustment::Reason;
     const bool typed = a.field == Field::Start ? options.start.has_value()
                        : a.field == Field::End ? options.end.has_value()
                                                : options.step.has_value();
     if (!typed) return std::nullopt;
-    const std::string option = a.field == Field::Start ? "--start"
-                               : a.field == Field::End ? "--end"
-                                                       : "--step";
-    const std::string head = option + " " + a.typed;
-    switch (a.reason) {
-        case Reason::BeforeLogStart:
-            return head + " is before the log's start; using " + a.used;
-        case Reason::BeyondLogEnd:
-            return head + " is beyond the log's end; using " + a.used;
-        case Reason::NotAfterStart:
-            return head + " is not after the start; using the log's end " + a.used;
-        case Reason::BelowMinimumStep:
-            break;
-    }
-    return head + " is below the table's minimum; using " + a.used;
+    return DescribeAdjustment(a, a.field == Field::Start ? "--start"
+                                 : a.field == Field::End ? "--end"
+                                                         : "--step");
 }
 
 // A log without curves has frames of no bytes: its depth range alone decides the rows, and a
