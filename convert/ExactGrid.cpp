@@ -10,6 +10,7 @@
 
 #include "Error.h"
 #include "FloatEnvironment.h"
+#include "Percent.h"
 
 namespace bw {
 namespace {
@@ -162,15 +163,6 @@ float NearestFloat(std::int64_t units, int decimals) {
     float value = 0.0f;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-// Truncation toward zero; percentages beyond int are held at its ends.
-int TruncatePercent(long double percent) {
-    constexpr long double kMax = std::numeric_limits<int>::max();
-    constexpr long double kMin = std::numeric_limits<int>::min();
-    if (percent >= kMax) return std::numeric_limits<int>::max();
-    if (percent <= kMin) return std::numeric_limits<int>::min();
-    return static_cast<int>(percent);
 }
 
 }  // namespace

@@ -10,21 +10,9 @@
 
 #include "Error.h"
 #include "FloatEnvironment.h"
+#include "Percent.h"
 
 namespace bw {
-namespace {
-
-// Truncation toward zero; percentages beyond int (a tiny window far from the frames) are held
-// at its ends rather than overflowing.
-int TruncatePercent(long double percent) {
-    constexpr long double kMax = std::numeric_limits<int>::max();
-    constexpr long double kMin = std::numeric_limits<int>::min();
-    if (percent >= kMax) return std::numeric_limits<int>::max();
-    if (percent <= kMin) return std::numeric_limits<int>::min();
-    return static_cast<int>(percent);
-}
-
-}  // namespace
 
 PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, RowSink& rows,
                           const ProgressFn& progress) {
