@@ -1,5 +1,6 @@
 #include "OutputBuffer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,20 @@ void FdSink::Write(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
     }
+    if (writeBack_ && written_ - writeBackEnd_ >= kWriteBackStep) StartWriteBack();
+}
+
+void FdSink::StartWriteBack() {
+    // The final fsync would otherwise find the whole table dirty and wait for all of it while
+    // the processor idles; started here, the disk writes while the next blocks are formatted.
+    // SYNC_FILE_RANGE_WRITE only queues the pages, it does not wait for them. A failure is left
+    // to the final fsync, which reports every write error, so the start is advisory only.
+    const std::uint64_t end = written_ - written_ % kWriteBackStep;
+    ::sync_file_range(fd_, static_cast<off64_t>(writeBackEnd_),
+                      static_cast<off64_t>(end - writeBackEnd_), SYNC_FILE_RANGE_WRITE);
+    writeBackEnd_ = end;
 }
 
 OutputBuffer::OutputBuffer(ByteSink& sink, std::size_t capacity)

@@ -30,13 +30,24 @@ class StringSink final : public ByteSink {
 /// Writes to an open file descriptor (not owned); `name` is the path that messages quote.
 class FdSink final : public ByteSink {
   public:
-    /// Writes to `fd`; failures name `name`.
-    FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    /// Bytes between two write-back starts: large enough that each start is a single big
+    /// request to the disk, small enough that little is left for the final sync.
+    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{32} << 20;
+
+    /// Writes to `fd`; failures name `name`. With `writeBack`, the disk starts writing each
+    /// kWriteBackStep bytes behind the writer (only meaningful for a regular file).
+    FdSink(int fd, std::string name, bool writeBack = false)
+        : fd_(fd), name_(std::move(name)), writeBack_(writeBack) {}
     void Write(const char* data, std::size_t size) override;
 
   private:
+    void StartWriteBack();
+
     int fd_;
     std::string name_;
+    bool writeBack_;
+    std::uint64_t written_ = 0;       // bytes written through this sink
+    std::uint64_t writeBackEnd_ = 0;  // end of the bytes whose write-back has been started
 };
 
 /// A large buffer in front of a ByteSink: text is formatted straight into it and leaves in

@@ -185,6 +185,7 @@ void OutputFile::OpenStream(int mode) {
 }
 
 void OutputFile::OpenTemporary(bool exists, unsigned mode) {
+    replacing_ = exists;
     // The mode 0666 lets the kernel apply the umask and the folder's default permissions, as for
     // any new file.
     if (CanLinkUnnamedFiles()) {

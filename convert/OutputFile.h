@@ -34,6 +34,9 @@ class OutputFile {
     const std::string& Path() const { return path_; }
     /// True when the target is written in place (a stream).
     bool Direct() const { return direct_; }
+    /// True when the disk should start writing the table while it is being written: it is to be
+    /// synced, or it replaces a file, where the file system flushes it at the rename anyway.
+    bool WantsEarlyWriteBack() const { return !direct_ && (sync_ || replacing_); }
 
     /// Syncs the table, closes it checking that everything reached it, puts it in the target's
     /// place and syncs the folder. A failure of any step is a write error.
@@ -45,11 +48,12 @@ class OutputFile {
     void OpenTemporary(bool exists, unsigned mode);
     void LinkIntoPlace();
 
-    std::string path_;      // as given
-    std::string target_;    // the file that ends up holding the table (links resolved)
-    std::string tempPath_;  // the named temporary file, once there is one
-    bool direct_ = false;   // written in place
-    bool unnamed_ = false;  // an O_TMPFILE not yet linked anywhere
+    std::string path_;        // as given
+    std::string target_;      // the file that ends up holding the table (links resolved)
+    std::string tempPath_;    // the named temporary file, once there is one
+    bool direct_ = false;     // written in place
+    bool unnamed_ = false;    // an O_TMPFILE not yet linked anywhere
+    bool replacing_ = false;  // a file of that name exists
     bool sync_ = true;
     int fd_ = -1;
     bool committed_ = false;

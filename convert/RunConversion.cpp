@@ -194,7 +194,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
     const RunPlan plan = PlanRun(request, log);
     OutputFile file(request.outputPath, log.fileId, request.sync);
     return ClosingLogAfterFrames(log, [&] {
-        FdSink sink(file.Fd(), request.outputPath);
+        FdSink sink(file.Fd(), request.outputPath, file.WantsEarlyWriteBack());
         // Beside the output, whose disk must hold the result anyway; a device or pipe has no
         // such folder.
         std::string spoolDir;

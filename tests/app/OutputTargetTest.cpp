@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -286,7 +288,8 @@ TEST(OutputTargets, HostileNamesComeOutEscapedEverywhere) {
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_NE(info.out.find("text-a: \\xC2\\x9B RUN\ntext-b: \\u202E WELL\n"), std::string::npos)
         << info.out;
-    EXPECT_NE(info.out.find("curve 0: \\x1B[2J (2J)\ncurve 1: \\xC2\\x9B (C01)\n"), std::string::npos)
+    EXPECT_NE(info.out.find("curve 0: \\x1B[2J (2J)\ncurve 1: \\xC2\\x9B (C01)\n"),
+              std::string::npos)
         << info.out;
     // The name as --info shows it selects the curve.
     const ChildResult picked =
@@ -385,36 +388,74 @@ TEST(OutputTargets, KillNineAnywhereLeavesTheOldTableOrTheNewOneAndNoStrayFile) 
     }
 }
 
+// The calls of `calls` that a run of `script` makes, in order, as strace saw them; nullopt
+// where strace cannot trace. A link that found its name taken is left out: only the one that
+// succeeded matters.
+std::optional<std::string> TracedCalls(const std::string& dir, const std::string& script,
+                                       std::initializer_list<const char*> calls) {
+    std::string names;
+    for (const char* call : calls) names += std::string(names.empty() ? "" : ",") + call;
+    const ChildResult r = Shell(dir, "strace -f -qq -e trace=" + names + " -o trace.txt " + script);
+    if (r.exitCode != 0 || !std::filesystem::exists(dir + "/trace.txt")) return std::nullopt;
+    std::istringstream lines(Text(dir + "/trace.txt"));
+    std::string seen;
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* call : calls) {
+            const std::string open = std::string(call) + '(';
+            if (line.find(open) == std::string::npos) continue;
+            if (line.find("EEXIST") != std::string::npos) continue;
+            seen += std::string(call) + ' ';
+        }
+    }
+    return seen;
+}
+
 // The order that makes a table durable: the file synced before it takes the target's name, the
 // folder synced after, so that a power cut cannot leave an empty table reported as written.
 TEST(OutputTargets, TableIsSyncedBeforeItsRenameAndTheFolderAfter) {
     TempDir dir;
     test::WriteFile(dir.file("well.LOG"), test::BuildLog(test::FaultWellLog()));
     Put(dir.file("t.txt"), "old\n");
-    const std::string trace = "strace -f -qq -e trace=fsync,linkat,rename -o trace.txt ";
-    ChildResult r = Shell(dir.path(), trace + "$P -q -o t.txt well.LOG");
-    if (r.exitCode != 0 || !std::filesystem::exists(dir.file("trace.txt"))) {
-        GTEST_SKIP() << "strace cannot trace here: " << r.err;
-    }
-    auto calls = [&] {
-        std::istringstream lines(Text(dir.file("trace.txt")));
-        std::string seen;
-        for (std::string line; std::getline(lines, line);) {
-            for (const char* call : {"fsync(", "linkat(", "rename("}) {
-                const auto at = line.find(call);
-                if (at == std::string::npos) continue;
-                if (line.find("EEXIST") != std::string::npos) continue;  // tried, name taken
-                seen += std::string(call, std::string_view(call).size() - 1) + ' ';
-            }
-        }
-        return seen;
-    };
-    EXPECT_EQ(calls(), "fsync linkat rename fsync ");
+    const auto calls = {"fsync", "linkat", "rename"};
+    const auto replaced = TracedCalls(dir.path(), "$P -q -o t.txt well.LOG", calls);
+    if (!replaced) GTEST_SKIP() << "strace cannot trace here";
+    EXPECT_EQ(*replaced, "fsync linkat rename fsync ");
     std::filesystem::remove(dir.file("t.txt"));
-    r = Shell(dir.path(), trace + "$P -q -o t.txt well.LOG");
-    EXPECT_EQ(calls(), "fsync linkat fsync ");
-    r = Shell(dir.path(), trace + "$P -q --no-sync -o t.txt well.LOG");
-    EXPECT_EQ(calls(), "linkat rename ");
+    EXPECT_EQ(TracedCalls(dir.path(), "$P -q -o t.txt well.LOG", calls), "fsync linkat fsync ");
+    EXPECT_EQ(TracedCalls(dir.path(), "$P -q --no-sync -o t.txt well.LOG", calls),
+              "linkat rename ");
+}
+
+// A large table starts its way to the disk while it is still being written, so that the final
+// sync waits for little; so does one that replaces a file, which the file system flushes at the
+// rename anyway. A throwaway new table (--no-sync) is left to the kernel.
+TEST(OutputTargets, LargeTableStartsItsWriteBackBehindTheWriter) {
+    TempDir dir;
+    // About 41 MB of table: one start of write-back, at the first 32 MiB.
+    const ChildResult made = test::RunChild(
+        MAKE_DEMO_LOG_PROGRAM, {"-o", "big.ZH", "--curves", "24", "--size", "12000000"},
+        {.cwd = dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << Describe(made) << made.err;
+    const auto calls = {"sync_file_range", "fsync", "linkat", "rename"};
+    struct Case {
+        bool newTable;  // t.txt removed first
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "$P -q -o t.txt big.ZH", "sync_file_range fsync linkat fsync "},
+        {false, "$P -q -o t.txt big.ZH", "sync_file_range fsync linkat rename fsync "},
+        {true, "$P -q --no-sync -o t.txt big.ZH", "linkat "},
+        {false, "$P -q --no-sync -o t.txt big.ZH", "sync_file_range linkat rename "},
+        {false, "$P -q -o /dev/stdout big.ZH > streamed.txt", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.newTable) std::filesystem::remove(dir.file("t.txt"));
+        const auto seen = TracedCalls(dir.path(), c.script, calls);
+        if (!seen) GTEST_SKIP() << "strace cannot trace here";
+        EXPECT_EQ(*seen, c.expected) << c.script << (c.newTable ? ", new table" : "");
+    }
+    EXPECT_EQ(Text(dir.file("t.txt")), Text(dir.file("streamed.txt")));
 }
 
 }  // namespace
