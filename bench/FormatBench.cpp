@@ -17,6 +17,7 @@
 
 #include "ConversionSettings.h"
 #include "NumberFormat.h"
+#include "NumberFormatPaths.h"
 #include "OutputBuffer.h"
 #include "TableWriter.h"
 
@@ -84,24 +85,43 @@ void CellAtATime(benchmark::State& state) {
 }
 BENCHMARK(CellAtATime)->Arg(0)->Arg(1);
 
-// The block formatter on rows of 64 cells, fixed-width (13) and TAB (separator and 10).
+// The block formatter on rows of 64 cells, fixed-width (13) and TAB (separator and 10), on
+// one path: range(2) indexes detail::AvailableCellPaths(), and -1 is the dispatched call
+// (FormatFixed3Cells, which takes the fastest).
 void BlockOfCells(benchmark::State& state) {
     const std::vector<float>& rows = Rows(state.range(0));
     const bool tab = state.range(1) != 0;
     const char separator = '\t';
+    const std::span<const bw::detail::CellPath> paths = bw::detail::AvailableCellPaths();
+    const std::int64_t pathIndex = state.range(2);
+    if (pathIndex >= static_cast<std::int64_t>(paths.size())) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
     std::vector<char> out(kCurves * bw::kMaxFixed3Cell);
     for (auto _ : state) {
         for (std::size_t r = 0; r < kRows; ++r) {
             const std::span<const float> row(rows.data() + r * kCurves, kCurves);
-            char* p = tab ? bw::FormatFixed3Cells(out.data(), row, 10, &separator)
-                          : bw::FormatFixed3Cells(out.data(), row, 13, nullptr);
+            const int width = tab ? 10 : 13;
+            const char* sep = tab ? &separator : nullptr;
+            char* p = pathIndex < 0 ? bw::FormatFixed3Cells(out.data(), row, width, sep)
+                                    : bw::detail::FormatFixed3CellsOn(
+                                          paths[static_cast<std::size_t>(pathIndex)], out.data(),
+                                          row, width, sep);
             benchmark::DoNotOptimize(p);
         }
         benchmark::ClobberMemory();
     }
-    SetLabel(state, tab ? ", TAB" : "");
+    const std::string path =
+        pathIndex < 0 ? "dispatched"
+                      : bw::detail::CellPathName(paths[static_cast<std::size_t>(pathIndex)]);
+    SetLabel(state, (std::string(tab ? ", TAB, " : ", ") + path).c_str());
 }
-BENCHMARK(BlockOfCells)->Args({0, 0})->Args({1, 0})->Args({0, 1});
+// Each path on log-like and scattered values at width 13, then on TAB cells; the path list
+// goes scalar, SSE2, AVX2, AVX-512 as far as the processor has them.
+BENCHMARK(BlockOfCells)
+    ->ArgsProduct({{0, 1}, {0}, {0, 1, 2, 3, -1}})
+    ->ArgsProduct({{0}, {1}, {0, 1, 2, 3, -1}});
 
 // Drops what the writer hands on, so the figure is the writer's alone.
 class DiscardSink final : public bw::ByteSink {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "NumberFormatPaths.h"
+
 namespace bw {
 namespace {
 
@@ -188,18 +190,20 @@ inline std::uint64_t EightDigits(std::uint32_t n) {
     return tens | ((quarters - tens * 10) << 8);
 }
 
-// One cell whose number fits `digitSlots` (1 to 8) integer digits: a leading byte for a sign or
-// a space, the slots, the point and three decimals, width digitSlots + 5 in all. Writes 9 bytes
-// at least, so up to 4 past the field when digitSlots is below 4.
-inline char* WriteFittingCell(char* out, std::uint64_t thousandths, bool negative,
-                              unsigned digitSlots) {
+// One cell whose number fits kSlots (1 to 8) integer digits: a leading byte for a sign or a
+// space, the slots, the point and three decimals, width kSlots + 5 in all. Writes 9 bytes at
+// least, so up to 4 past the field when kSlots is below 4. The slot count is a template
+// argument so that every shift below is by a constant: a shift by a variable count costs
+// several micro-operations on x86.
+template <unsigned kSlots>
+inline char* WriteFittingCell(char* out, std::uint64_t thousandths, bool negative) {
     const std::uint64_t whole = thousandths / 1000;
     const auto decimals = static_cast<std::size_t>(thousandths - whole * 1000);
-    const unsigned dropped = 8 * (8 - digitSlots);
-    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole)) >> dropped;
+    constexpr unsigned kDropped = 8 * (8 - kSlots);
+    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole)) >> kDropped;
     // Leading zeros become spaces; the last slot always keeps its digit.
     const auto leadingZeros = static_cast<unsigned>(
-        std::countr_zero(digits | (std::uint64_t{1} << (8 * digitSlots - 8))) / 8);
+        std::countr_zero(digits | (std::uint64_t{1} << (8 * kSlots - 8))) / 8);
     const std::uint64_t spaceMask = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
     std::uint64_t text =
         ((digits + 0x30 * kEveryByte) & ~spaceMask) | (0x20 * kEveryByte & spaceMask);
@@ -209,40 +213,64 @@ inline char* WriteFittingCell(char* out, std::uint64_t thousandths, bool negativ
     text ^= (sign << (8 * leadingZeros)) >> 8;
     out[0] = static_cast<char>(' ' ^ (leadingZeros == 0 ? sign : 0));
     std::memcpy(out + 1, &text, 8);
-    std::memcpy(out + 1 + digitSlots, kDecimalTails.text + 4 * decimals, 4);
-    return out + digitSlots + 5;
+    std::memcpy(out + 1 + kSlots, kDecimalTails.text + 4 * decimals, 4);
+    return out + kSlots + 5;
+}
+
+// The cells of a row at width kSlots + 5, optionally each after a separator. A value that fits
+// the field takes the fixed-width path, the rest (NaN, infinity, numbers too wide) the general
+// one.
+template <unsigned kSlots, bool kSeparated>
+char* WriteFittingCells(char* out, std::span<const float> values, char separator) {
+    constexpr std::uint64_t kLimit = kPowersOf10[kSlots] * 1000;
+    constexpr int kWidth = static_cast<int>(kSlots) + 5;
+    for (const float value : values) {
+        if constexpr (kSeparated) *out++ = separator;
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
+        // Below 2^27 (exponent 3 at most) whatever the limit, so the scaling is exact and
+        // cheap; NaN, infinity and larger values go the general way.
+        if (biasedExponent <= 153) {
+            const std::uint32_t fraction = bits & 0x7FFFFFu;
+            const std::uint64_t significand =
+                biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
+            const int exponent =
+                biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
+            const std::uint64_t thousandths = SmallThousandths(significand, exponent);
+            if (thousandths < kLimit) {
+                out = WriteFittingCell<kSlots>(out, thousandths, (bits >> 31) != 0);
+                continue;
+            }
+        }
+        out = FormatFixed3(out, value, kWidth);
+    }
+    return out;
 }
 
 template <bool kSeparated>
 char* WriteCells(char* out, std::span<const float> values, int width, char separator) {
     // Widths 6 to 13 hold 1 to 8 integer digits with room for a sign, the range the fixed-
-    // width path covers; other widths, and the rare number too wide for its field, take the
-    // general path.
+    // width path covers; other widths take the general path.
     if constexpr (std::endian::native == std::endian::little) {
-        if (width >= 6 && width <= 13) {
-            const auto digitSlots = static_cast<unsigned>(width - 5);
-            const std::uint64_t limit = kPowersOf10[digitSlots] * 1000;
-            for (const float value : values) {
-                if constexpr (kSeparated) *out++ = separator;
-                const auto bits = std::bit_cast<std::uint32_t>(value);
-                const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
-                // Below 2^27 (exponent 3 at most) whatever the limit, so the scaling is exact
-                // and cheap; NaN, infinity and larger values go the general way.
-                if (biasedExponent <= 153) {
-                    const std::uint32_t fraction = bits & 0x7FFFFFu;
-                    const std::uint64_t significand =
-                        biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
-                    const int exponent =
-                        biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
-                    const std::uint64_t thousandths = SmallThousandths(significand, exponent);
-                    if (thousandths < limit) {
-                        out = WriteFittingCell(out, thousandths, (bits >> 31) != 0, digitSlots);
-                        continue;
-                    }
-                }
-                out = FormatFixed3(out, value, width);
-            }
-            return out;
+        switch (width) {
+            case 6:
+                return WriteFittingCells<1, kSeparated>(out, values, separator);
+            case 7:
+                return WriteFittingCells<2, kSeparated>(out, values, separator);
+            case 8:
+                return WriteFittingCells<3, kSeparated>(out, values, separator);
+            case 9:
+                return WriteFittingCells<4, kSeparated>(out, values, separator);
+            case 10:
+                return WriteFittingCells<5, kSeparated>(out, values, separator);
+            case 11:
+                return WriteFittingCells<6, kSeparated>(out, values, separator);
+            case 12:
+                return WriteFittingCells<7, kSeparated>(out, values, separator);
+            case 13:
+                return WriteFittingCells<8, kSeparated>(out, values, separator);
+            default:
+                break;
         }
     }
     for (const float value : values) {
@@ -298,10 +326,17 @@ char* FormatFixed3(char* out, float value, int width) {
     return out + 4;
 }
 
-char* FormatFixed3Cells(char* out, std::span<const float> values, int width,
-                        const char* separator) {
+char* detail::FormatFixed3CellsScalar(char* out, std::span<const float> values, int width,
+                                      const char* separator) {
     return separator != nullptr ? WriteCells<true>(out, values, width, *separator)
                                 : WriteCells<false>(out, values, width, '\0');
+}
+
+char* FormatFixed3Cells(char* out, std::span<const float> values, int width,
+                        const char* separator) {
+    // The fastest path this processor runs, chosen once.
+    static const detail::CellPath path = detail::AvailableCellPaths().back();
+    return detail::FormatFixed3CellsOn(path, out, values, width, separator);
 }
 
 char* FormatValue(char* out, float value, int decimals) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NumberFormat.h"
+#include "NumberFormatPaths.h"
 
 namespace bw {
 namespace {
@@ -182,12 +183,13 @@ TEST(FormatFixed3, MatchesPrintfForRandomTies) {
     }
 }
 
-// The block formatter, with a guard after the room it may use: bytes past the returned end but
-// inside the room are free to change, bytes past the room are not.
-std::string Cells(std::span<const float> values, int width, const char* separator) {
+// The block formatter on one path, with a guard after the room it may use: bytes past the
+// returned end but inside the room are free to change, bytes past the room are not.
+std::string Cells(detail::CellPath path, std::span<const float> values, int width,
+                  const char* separator) {
     constexpr char kGuard = '#';
     std::vector<char> buffer(values.size() * kMaxFixed3Cell + 16, kGuard);
-    const char* end = FormatFixed3Cells(buffer.data(), values, width, separator);
+    const char* end = detail::FormatFixed3CellsOn(path, buffer.data(), values, width, separator);
     const char* room = buffer.data() + values.size() * kMaxFixed3Cell;
     EXPECT_GE(end, buffer.data());
     EXPECT_LE(end, room);
@@ -210,81 +212,183 @@ std::string CellByCell(std::span<const float> values, int width, const char* sep
     return text;
 }
 
+TEST(CellPaths, StartWithTheScalarPathAndIncludeSse2OnX86) {
+    const std::span<const detail::CellPath> paths = detail::AvailableCellPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), detail::CellPath::Scalar);
+#if defined(__x86_64__)
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[1], detail::CellPath::Sse2);
+#endif
+}
+
+// Every test below runs once on each path this processor has (scalar, SSE2, AVX2, AVX-512).
+class FormatFixed3CellsOnPath : public ::testing::TestWithParam<detail::CellPath> {
+  protected:
+    std::string CellsOnPath(std::span<const float> values, int width, const char* separator) {
+        return Cells(GetParam(), values, width, separator);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FormatFixed3CellsOnPath,
+                         ::testing::ValuesIn(detail::AvailableCellPaths().begin(),
+                                             detail::AvailableCellPaths().end()),
+                         [](const ::testing::TestParamInfo<detail::CellPath>& path) {
+                             return std::string(detail::CellPathName(path.param));
+                         });
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+
 // The fixed-width path ends where a number stops fitting its field: 8 integer digits in 13
 // bytes, 5 in 10, with or without a sign, and where rounding carries into one more digit.
-TEST(FormatFixed3Cells, WritesTheCellsOfFormatFixed3AtEveryWidth) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> values = {0.0f,
-                                       -0.0f,
-                                       85.0625f,
-                                       -85.0625f,
-                                       0.1875f,
-                                       2.0005f,
-                                       0.0005f,
-                                       -0.0004f,
-                                       999.9995f,
-                                       9.9995f,
-                                       1.0f,
-                                       -1.0f,
-                                       7.0f,
-                                       -7.0f,
-                                       12345.5f,
-                                       -12345.5f,
-                                       99999.99f,
-                                       -99999.99f,
-                                       99999.9995f,
-                                       -99999.9995f,
-                                       100000.0f,
-                                       -100000.0f,
-                                       999999.94f,
-                                       1234567.875f,
-                                       -1234567.875f,
-                                       9999999.0f,
-                                       -9999999.0f,
-                                       10000000.0f,
-                                       -10000000.0f,
-                                       99999992.0f,
-                                       -99999992.0f,
-                                       100000000.0f,
-                                       -100000000.0f,
-                                       134217728.0f,
-                                       -134217736.0f,
-                                       1e20f,
-                                       FLT_MAX,
-                                       -FLT_MAX,
-                                       FLT_MIN,
-                                       -FLT_MIN,
-                                       std::numeric_limits<float>::denorm_min(),
-                                       FromBits(0x807FFFFFu),
-                                       1099.9755859375f,
-                                       -3.14159f,
-                                       0.125f,
-                                       nan,
-                                       -nan,
-                                       inf,
-                                       -inf,
-                                       FromBits(0x7F800001u)};
+const std::vector<float> kEdgeValues = {0.0f,
+                                        -0.0f,
+                                        85.0625f,
+                                        -85.0625f,
+                                        0.1875f,
+                                        2.0005f,
+                                        0.0005f,
+                                        -0.0004f,
+                                        999.9995f,
+                                        9.9995f,
+                                        1.0f,
+                                        -1.0f,
+                                        7.0f,
+                                        -7.0f,
+                                        12345.5f,
+                                        -12345.5f,
+                                        99999.99f,
+                                        -99999.99f,
+                                        99999.9995f,
+                                        -99999.9995f,
+                                        100000.0f,
+                                        -100000.0f,
+                                        999999.94f,
+                                        1234567.875f,
+                                        -1234567.875f,
+                                        9999999.0f,
+                                        -9999999.0f,
+                                        10000000.0f,
+                                        -10000000.0f,
+                                        99999992.0f,
+                                        -99999992.0f,
+                                        100000000.0f,
+                                        -100000000.0f,
+                                        134217728.0f,
+                                        -134217736.0f,
+                                        1e20f,
+                                        FLT_MAX,
+                                        -FLT_MAX,
+                                        FLT_MIN,
+                                        -FLT_MIN,
+                                        std::numeric_limits<float>::denorm_min(),
+                                        FromBits(0x807FFFFFu),
+                                        1099.9755859375f,
+                                        -3.14159f,
+                                        0.125f,
+                                        kNan,
+                                        -kNan,
+                                        kInf,
+                                        -kInf,
+                                        FromBits(0x7F800001u)};
+
+TEST_P(FormatFixed3CellsOnPath, WritesTheCellsOfFormatFixed3AtEveryWidth) {
     const char tab = '\t';
     const char comma = ',';
     for (const char* separator : {static_cast<const char*>(nullptr), &tab, &comma}) {
         for (const int width : {-3, 0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 64, 200}) {
-            EXPECT_EQ(Cells(values, width, separator), CellByCell(values, width, separator))
+            EXPECT_EQ(CellsOnPath(kEdgeValues, width, separator),
+                      CellByCell(kEdgeValues, width, separator))
                 << "width " << width << (separator != nullptr ? " with separator" : "");
             // One value alone, as the depth cell and the single-cell operations ask.
-            for (const float value : values) {
-                EXPECT_EQ(Cells({&value, 1}, width, separator),
+            for (const float value : kEdgeValues) {
+                EXPECT_EQ(CellsOnPath({&value, 1}, width, separator),
                           CellByCell({&value, 1}, width, separator))
                     << "value " << static_cast<double>(value) << " width " << width;
             }
         }
     }
-    EXPECT_EQ(Cells({}, 13, nullptr), "");
+    EXPECT_EQ(CellsOnPath({}, 13, nullptr), "");
+}
+
+// Values where the SIMD paths change method or round: the neighbours of the thresholds between
+// 0, 1 and 2 thousandths below 2^-9, of 2^-9 itself, of the field limits and of 2^27, ties
+// (odd multiples of 1/16), and carries into one more digit.
+std::vector<float> BoundaryValues() {
+    std::vector<float> values;
+    const auto addAround = [&](float center) {
+        float v = center;
+        for (int i = 0; i < 3; ++i) v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, FLT_MAX)) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    };
+    for (const float center :
+         {0.0005f,     0.0015f,    0.0025f,     0.001953125f, 0.00390625f,  0.9995f,
+          9.9995f,     99.9995f,   999.9995f,   9999.9995f,   99999.9995f,  999999.9995f,
+          9.0f,        10.0f,      99.0f,       100.0f,       1000.0f,      10000.0f,
+          100000.0f,   1000000.0f, 10000000.0f, 99999992.0f,  100000000.0f, 134217728.0f,
+          16777216.0f, 1.0f,       0.5f}) {
+        addAround(center);
+    }
+    for (int sixteenths = 1; sixteenths < 400; sixteenths += 2) {
+        values.push_back(static_cast<float>(sixteenths) / 16.0f);
+        values.push_back(-static_cast<float>(sixteenths * 1001) / 16.0f);
+    }
+    for (std::uint32_t bits = 0; bits < 40; ++bits) values.push_back(FromBits(bits * 0x1111u));
+    return values;
+}
+
+TEST_P(FormatFixed3CellsOnPath, WritesTheBoundaryValuesAsFormatFixed3) {
+    const std::vector<float> values = BoundaryValues();
+    const char tab = '\t';
+    for (const char* separator : {static_cast<const char*>(nullptr), &tab}) {
+        for (int width = 5; width <= 14; ++width) {
+            EXPECT_EQ(CellsOnPath(values, width, separator), CellByCell(values, width, separator))
+                << "width " << width << (separator != nullptr ? " with separator" : "");
+        }
+    }
+}
+
+// Rows of every length around the block sizes (4, 8 and 16 values), cut from the edge values
+// at several offsets so that the values that leave the fixed-width path (NaN, infinities,
+// numbers too wide) fall at every place of a block, alone or several in one block.
+TEST_P(FormatFixed3CellsOnPath, WritesRowsOfEveryLengthAroundTheBlocks) {
+    const char tab = '\t';
+    std::vector<float> source;
+    for (int i = 0; i < 4; ++i) source.insert(source.end(), kEdgeValues.begin(), kEdgeValues.end());
+    for (const std::size_t length :
+         {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
+        for (std::size_t offset = 0; offset < 20; offset += 3) {
+            const std::span<const float> row(source.data() + offset, length);
+            for (const int width : {6, 9, 10, 13}) {
+                for (const char* separator : {static_cast<const char*>(nullptr), &tab}) {
+                    EXPECT_EQ(CellsOnPath(row, width, separator), CellByCell(row, width, separator))
+                        << "length " << length << " offset " << offset << " width " << width;
+                }
+            }
+        }
+    }
+}
+
+// A row that fits its fields entirely, as most rows of a log do, in every length.
+TEST_P(FormatFixed3CellsOnPath, WritesFittingRowsOfEveryLength) {
+    std::vector<float> row;
+    for (int i = 0; i < 70; ++i) {
+        row.push_back(static_cast<float>(i * 37 % 101) * (i % 2 == 0 ? 1.0f : -1.0f) / 7.0f);
+    }
+    for (std::size_t length = 0; length <= row.size(); ++length) {
+        const std::span<const float> part(row.data(), length);
+        EXPECT_EQ(CellsOnPath(part, 13, nullptr), CellByCell(part, 13, nullptr))
+            << "length " << length;
+    }
 }
 
 // Sampled like FormatFixed3 above, in rows of 64: every bit pattern and everyday magnitudes,
 // at the two widths of the table's cells.
-TEST(FormatFixed3Cells, MatchesPrintfForRandomRows) {
+TEST_P(FormatFixed3CellsOnPath, MatchesPrintfForRandomRows) {
     std::mt19937 random(1717u);
     std::uniform_int_distribution<std::uint32_t> exponent(127 - 12, 127 + 30);
     std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
@@ -304,12 +408,24 @@ TEST(FormatFixed3Cells, MatchesPrintfForRandomRows) {
                 if (separator != nullptr) expected += *separator;
                 expected += std::isfinite(value) ? Printf(value, width) : Format(value, width);
             }
-            const std::string actual = Cells(row, width, separator);
+            const std::string actual = CellsOnPath(row, width, separator);
             if (actual != expected && ++mismatches <= 10) {
                 ADD_FAILURE() << "row " << r << " width " << width << ":\n got " << actual
                               << "\n snprintf gives " << expected;
             }
         }
+    }
+}
+
+// The public call takes one of the paths, so it writes the same bytes.
+TEST(FormatFixed3CellsDispatch, WritesWhatEveryPathWrites) {
+    const char tab = '\t';
+    for (const int width : {10, 13}) {
+        const char* separator = width == 10 ? &tab : nullptr;
+        std::vector<char> buffer(kEdgeValues.size() * kMaxFixed3Cell);
+        const char* end = bw::FormatFixed3Cells(buffer.data(), kEdgeValues, width, separator);
+        EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), end),
+                  CellByCell(kEdgeValues, width, separator));
     }
 }
 
