@@ -1,11 +1,13 @@
-// Proves FormatFixed3, and FormatFixed3Cells on rows of 64 values, equal to snprintf("%*.3f")
-// for every float bit pattern. NaN and infinity patterns are checked against their fixed texts,
-// since printf spells those differently.
+// Proves FormatFixed3, and FormatFixed3Cells on rows of 64 values on every path this processor
+// has (scalar, SSE2, AVX2, AVX-512), equal to snprintf("%*.3f") for every float bit pattern.
+// NaN and infinity patterns are checked against their fixed texts, since printf spells those
+// differently. Each row is checked without and with a TAB before each cell.
 //
-// Usage: check_number_format [--step=N] [--threads=N] [WIDTH...]
+// Usage: check_number_format [--step=N] [--threads=N] [--path=NAME] [WIDTH...]
 //   WIDTH   field widths to check (default 13 and 10, the widths of the table's cells)
 //   --step     check every Nth bit pattern only, for a quick trial run
 //   --threads  threads to check with (default: one per core)
+//   --path     check the blocks on this path only (scalar, sse2, avx2 or avx512)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "NumberFormat.h"
+#include "NumberFormatPaths.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ constexpr int kMaxReported = 50;
 
 struct Shared {
     std::vector<int> widths;
+    std::vector<bw::detail::CellPath> paths;
     std::uint64_t step = 1;
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<std::uint64_t> mismatches{0};
@@ -92,28 +96,46 @@ std::string Padded(const std::string& text, int width) {
     return text.size() < field ? std::string(field - text.size(), ' ') + text : text;
 }
 
-// Checks the patterns of one row (up to kRow) at one width, one by one and as a block.
-void CheckRow(Shared& shared, const float* values, const RowTexts& texts, std::size_t count,
-              int width) {
-    char single[bw::kMaxFixed3Chars];
+// Checks the block of one path: the cells of a row, each after `separator` when there is one.
+void CheckBlock(Shared& shared, bw::detail::CellPath path, const float* values,
+                const RowTexts& texts, std::size_t count, int width, const char* separator) {
     char row[kRow * bw::kMaxFixed3Cell];
     const char* cells = row;
-    const char* cellsEnd = bw::FormatFixed3Cells(row, {values, count}, width, nullptr);
+    const char* cellsEnd =
+        bw::detail::FormatFixed3CellsOn(path, row, {values, count}, width, separator);
+    const std::string label = std::string("(") + bw::detail::CellPathName(path) +
+                              (separator != nullptr ? ", after a TAB) " : ") ");
     for (std::size_t i = 0; i < count; ++i) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
-        const std::string want = Padded(texts.text[i], width);
-        const char* end = bw::FormatFixed3(single, values[i], width);
-        const std::string got(static_cast<const char*>(single), end);
-        if (got != want) Report(shared, bits, width, got, want);
+        const std::string want =
+            (separator != nullptr ? std::string(1, *separator) : "") + Padded(texts.text[i], width);
         // The block's cell has the expected length when all before it matched.
         const auto left = static_cast<std::size_t>(cellsEnd - cells);
         const std::string inRow(cells, std::min(left, want.size()));
-        if (inRow != want) Report(shared, bits, width, "(in a row) " + inRow, want);
+        if (inRow != want) Report(shared, bits, width, label + inRow, want);
         cells += inRow.size();
     }
     if (cells != cellsEnd) {
         Report(shared, std::bit_cast<std::uint32_t>(values[0]), width,
-               "(a row with bytes left over)", "");
+               label + "a row with bytes left over", "");
+    }
+}
+
+// Checks the patterns of one row (up to kRow) at one width, one by one and as a block on each
+// path.
+void CheckRow(Shared& shared, const float* values, const RowTexts& texts, std::size_t count,
+              int width) {
+    char single[bw::kMaxFixed3Chars];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string want = Padded(texts.text[i], width);
+        const char* end = bw::FormatFixed3(single, values[i], width);
+        const std::string got(static_cast<const char*>(single), end);
+        if (got != want) Report(shared, std::bit_cast<std::uint32_t>(values[i]), width, got, want);
+    }
+    static constexpr char kTab = '\t';
+    for (const bw::detail::CellPath path : shared.paths) {
+        CheckBlock(shared, path, values, texts, count, width, nullptr);
+        CheckBlock(shared, path, values, texts, count, width, &kTab);
     }
 }
 
@@ -169,6 +191,26 @@ bool ParseNumber(const char* text, long minimum, long maximum, long& value) {
     return end != text && *end == '\0' && value >= minimum && value <= maximum;
 }
 
+// The names of the paths this processor has, each after a space.
+std::string PathNames() {
+    std::string names;
+    for (const bw::detail::CellPath path : bw::detail::AvailableCellPaths()) {
+        names += std::string(" ") + bw::detail::CellPathName(path);
+    }
+    return names;
+}
+
+// Adds the path called `name` to the paths to check; false if this processor has none such.
+bool FindPath(const char* name, Shared& shared) {
+    for (const bw::detail::CellPath path : bw::detail::AvailableCellPaths()) {
+        if (std::strcmp(name, bw::detail::CellPathName(path)) == 0) {
+            shared.paths.push_back(path);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,16 +224,22 @@ int main(int argc, char** argv) {
         } else if (std::strncmp(argv[i], "--step=", 7) == 0 &&
                    ParseNumber(argv[i] + 7, 1, 1L << 30, value)) {
             shared.step = static_cast<std::uint64_t>(value);
+        } else if (std::strncmp(argv[i], "--path=", 7) == 0 && FindPath(argv[i] + 7, shared)) {
         } else if (ParseNumber(argv[i], 0, static_cast<long>(bw::kMaxFixed3Chars), value)) {
             shared.widths.push_back(static_cast<int>(value));
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--step=N] [--threads=N] [WIDTH...]\n  bad argument '%s'\n",
-                         argv[0], argv[i]);
+                         "usage: %s [--step=N] [--threads=N] [--path=NAME] [WIDTH...]\n"
+                         "  bad argument '%s' (paths here:%s)\n",
+                         argv[0], argv[i], PathNames().c_str());
             return 2;
         }
     }
     if (shared.widths.empty()) shared.widths = {13, 10};
+    if (shared.paths.empty()) {
+        const auto available = bw::detail::AvailableCellPaths();
+        shared.paths.assign(available.begin(), available.end());
+    }
 
     if (shared.step == 1) {
         std::printf("checking all 2^32 bit patterns at width(s)");
@@ -200,7 +248,11 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(shared.step));
     }
     for (const int width : shared.widths) std::printf(" %d", width);
-    std::printf(" on %u threads\n", threadCount);
+    std::printf(" on %u threads; blocks on", threadCount);
+    for (const bw::detail::CellPath path : shared.paths) {
+        std::printf(" %s", bw::detail::CellPathName(path));
+    }
+    std::printf("\n");
     std::fflush(stdout);
 
     shared.start = std::chrono::steady_clock::now();
