@@ -1,10 +1,10 @@
-// The SIMD paths of FormatFixed3Cells: SSE2 (4 cells at a time) and AVX2 (8), chosen at run
-// time, and the choice between them and the scalar path.
+// The SIMD paths of FormatFixed3Cells: SSE2 (4 cells at a time), AVX2 (8) and AVX-512 (16),
+// and the choice among them and the scalar path at run time.
 //
-// One kernel serves both widths: it is a template on a small set of vector operations (Sse2Ops,
-// Avx2Ops). The AVX2 operations carry a target attribute, and the AVX2 entry point is flattened
-// so that the whole kernel is inlined into it and compiled for AVX2, while the library itself
-// stays built for generic x86-64.
+// One kernel serves every width: it is a template on a small set of vector operations (Sse2Ops,
+// Avx2Ops, Avx512Ops). The AVX operations carry a target attribute, and each AVX entry point is
+// flattened so that the whole kernel is inlined into it and compiled for those instructions,
+// while the library itself stays built for generic x86-64 (SSE2).
 //
 // A block of cells is worked out "vertically": lane i of every vector belongs to cell i. Each
 // cell's text is built as four 32-bit words (16 bytes), then the words are transposed so that
@@ -31,10 +31,6 @@
 #include <immintrin.h>
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-// The kernel's templates take and return AVX vectors; they are only ever inlined into the
-// functions built for those instructions, so GCC's note about their calling convention does
-// not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 #else
 #define BW_CELLS_SIMD 0
@@ -55,8 +51,15 @@ struct Sse2Ops {
     static constexpr int kLanes = 4;
 
     static V Load(const float* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static V Splat(std::int32_t x) { return _mm_set1_epi32(x); }
-    static V Splat16(std::int16_t x) { return _mm_set1_epi16(x); }
+    // Constants are pinned: with 16 registers for some 20 constants, the compiler would rebuild
+    // each one inside the loop (three instructions) instead of keeping it on the stack, where
+    // an instruction reads it for free.
+    static V Splat(std::int32_t x) { return Pinned(_mm_set1_epi32(x)); }
+    static V Splat16(std::int16_t x) { return Pinned(_mm_set1_epi16(x)); }
+    static V Pinned(V a) {
+        __asm__("" : "+x"(a));
+        return a;
+    }
     static V Zero() { return _mm_setzero_si128(); }
     static V Add(V a, V b) { return _mm_add_epi32(a, b); }
     static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
@@ -139,8 +142,13 @@ struct Avx2Ops {
     BW_AVX2 static V Load(const float* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    BW_AVX2 static V Splat(std::int32_t x) { return _mm256_set1_epi32(x); }
-    BW_AVX2 static V Splat16(std::int16_t x) { return _mm256_set1_epi16(x); }
+    // Pinned for the same reason as SSE2's.
+    BW_AVX2 static V Splat(std::int32_t x) { return Pinned(_mm256_set1_epi32(x)); }
+    BW_AVX2 static V Splat16(std::int16_t x) { return Pinned(_mm256_set1_epi16(x)); }
+    BW_AVX2 static V Pinned(V a) {
+        __asm__("" : "+x"(a));
+        return a;
+    }
     BW_AVX2 static V Zero() { return _mm256_setzero_si256(); }
     BW_AVX2 static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
     BW_AVX2 static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
@@ -331,242 +339,58 @@ constexpr std::int32_t kBelowOneAndAHalfThousandths = LargestFloatBelow(3);
 constexpr std::int32_t kTinyBits = 0x3B000000;
 constexpr std::int32_t kFastLimitBits = 0x4D000000;
 
-// The four decimal digits of x < 10^4 (32-bit lanes), as byte values 0 to 9 with the most
-// significant digit in the lowest byte: the first in memory. The same steps as the scalar
-// EightDigits, on 16-bit lanes. The multiplications are the processor's multiply-high and
-// multiply-add instructions on purpose: a plain multiply by a constant would be turned by the
-// compiler into a longer chain of shifts and adds.
-template <typename Ops>
-inline typename Ops::V FourDigits(typename Ops::V x) {
-    using V = typename Ops::V;
-    // x * 5243 >> 19 is x / 100 for x below 43699; the upper 16 bits of each lane stay 0.
-    const V hundreds = Ops::template ShiftRight16<3>(Ops::MulHigh16(x, Ops::Splat(5243)));
-    const V rest = Ops::Sub(x, Ops::MulAdd16(hundreds, Ops::Splat(100)));
-    const V pairs = Ops::Or(hundreds, Ops::template ShiftLeft<16>(rest));
-    // y * 6554 >> 16 is y / 10 for y below 100, and the low 16 bits of y * 6554, times 10,
-    // >> 16, are y % 10: they hold (y % 10) / 10 * 2^16 plus less than 400.
-    const V scaled = Ops::MulLow16(pairs, Ops::Splat16(6554));
-    const V tens = Ops::MulHigh16(pairs, Ops::Splat16(6554));
-    const V ones = Ops::MulHigh16(scaled, Ops::Splat16(10));
-    return Ops::Or(tens, Ops::template ShiftLeft<8>(ones));
-}
-
-// Leading zero bytes of `digits` (a prefix in memory order: from the lowest byte up) as 0xFF
-// bytes. x & -x keeps the lowest set bit; one less sets every bit below it, so the bytes before
-// the first nonzero byte become 0xFF and that byte (a digit, at most 9) gets at most 0x07.
-template <typename Ops>
-inline typename Ops::V LeadingZeroBytes(typename Ops::V digits) {
-    using V = typename Ops::V;
-    const V lowest = Ops::And(digits, Ops::Sub(Ops::Zero(), digits));
-    const V ones = Ops::Splat(-1);
-    return Ops::EqualBytes(Ops::Add(lowest, ones), ones);
-}
-
-// Word j of a cell's text after the first kDrop bytes of the 16 bytes in `text` are dropped.
-template <typename Ops, int kDrop, int J>
-inline typename Ops::V DroppedWord(const typename Ops::V (&text)[4]) {
-    constexpr int kWord = J + kDrop / 4;
-    constexpr int kBits = 8 * (kDrop % 4);
-    const auto word = [&](int i) { return i < 4 ? text[i] : Ops::Zero(); };
-    if constexpr (kBits == 0) {
-        return word(kWord);
-    } else {
-        return Ops::Or(Ops::template ShiftRight<kBits>(word(kWord)),
-                       Ops::template ShiftLeft<32 - kBits>(word(kWord + 1)));
-    }
-}
-
-// Writes the cells of Ops::kLanes values at out + i * kStride (kStride: the width plus the
-// separator) and returns the end of the first `count` of them. A value that does not fit its
-// field (NaN, infinity, a number too wide) and every value after it in the block are then
-// rewritten one by one by FormatFixed3, which also moves the cells after a wider one along.
-template <typename Ops, int kStride>
-inline char* WriteBlock(char* out, const float* values, int count, const CellFormat& format) {
-    using V = typename Ops::V;
-    using F = typename Ops::F;
-    const V bits = Ops::Load(values);
-    const V negative = Ops::template ShiftRightSigned<31>(bits);
-    const V magnitude = Ops::And(bits, Ops::Splat(0x7FFFFFFF));
-    // Below 2^27 the scaling below is exact. Other lanes, NaN among them, compute on zero, so
-    // that no floating-point operation here ever sees a NaN or overflows.
-    const V inRange = Ops::Greater(Ops::Splat(kFastLimitBits), magnitude);
-    const F value = Ops::AsFloat(Ops::And(magnitude, inRange));
-
-    // The whole part and the fraction, exactly: truncation ignores the rounding mode, the whole
-    // part of a float is a float, and value - whole is exact (both are multiples of the value's
-    // last bit). Every operation here is exact, so the rounding mode never matters.
-    V whole = Ops::Truncate(value);
-    const F fraction = Ops::SubF(value, Ops::ToFloat(whole));
-    // The fraction in 32 bits of fixed point, F = high * 2^16 + low, taken 16 bits at a time so
-    // that each piece converts exactly (a float has 24 bits). Exact from 2^-9 up, where the
-    // value's last bit is 2^-32 or more; smaller values are handled below.
-    const F highPart = Ops::MulF(fraction, 65536.0f);
-    const F high = Ops::ToFloat(Ops::Truncate(highPart));
-    const F low = Ops::MulF(Ops::SubF(highPart, high), 65536.0f);
-    // F * 1000 / 2^32 = F * 125 / 2^29. high * 125 and low * 125 are below 2^23, exact as
-    // floats, so F * 125 = a * 2^16 + b in integers without 64-bit lanes.
-    const V a = Ops::Truncate(Ops::MulF(high, 125.0f));
-    const V b = Ops::Truncate(Ops::MulF(low, 125.0f));
-    const V carried = Ops::Add(a, Ops::template ShiftRight<16>(b));
-    V thousandths = Ops::template ShiftRight<13>(carried);
-    const V rest = Ops::Or(Ops::template ShiftLeft<16>(Ops::And(carried, Ops::Splat(0x1FFF))),
-                           Ops::And(b, Ops::Splat(0xFFFF)));
-    // Nearest, ties to even, on the exact rest (in units of 2^-29 thousandths, half is 2^28):
-    // up when rest > half, or rest == half and the thousandths are odd, which is one compare of
-    // rest | (thousandths & 1) with half.
-    const V up =
-        Ops::Greater(Ops::Or(rest, Ops::And(thousandths, Ops::Splat(1))), Ops::Splat(1 << 28));
-    thousandths = Ops::Sub(thousandths, up);
-    // 1000 thousandths carry into the whole part.
-    const V carry = Ops::Equal(thousandths, Ops::Splat(1000));
-    whole = Ops::Sub(whole, carry);
-    thousandths = Ops::AndNot(carry, thousandths);
-    // Below 2^-9 (the whole part is 0) the thousandths are 0, 1 or 2, decided by comparing the
-    // bit patterns with the last floats below 0.0005 and 0.0015.
-    const V tiny = Ops::Greater(Ops::Splat(kTinyBits), magnitude);
-    const V tinyThousandths =
-        Ops::Sub(Ops::Sub(Ops::Zero(), Ops::Greater(magnitude, Ops::Splat(kBelowHalfThousandth))),
-                 Ops::Greater(magnitude, Ops::Splat(kBelowOneAndAHalfThousandths)));
-    thousandths = Ops::Select(tiny, tinyThousandths, thousandths);
-    const V slow = Ops::Or(Ops::AndNot(inRange, Ops::Splat(-1)),
-                           Ops::Greater(whole, Ops::Splat(format.largest)));
-
-    // whole < 10^8 as two halves of four digits. whole / 10^4 = whole * 0xD1B71759 >> 45 in
-    // 64-bit products, taken for the even and the odd lanes apart.
-    const V magic = Ops::Splat(static_cast<std::int32_t>(0xD1B71759u));
-    const V evenQuotients = Ops::template ShiftRight64<45>(Ops::MulEven(whole, magic));
-    const V oddQuotients =
-        Ops::template ShiftRight<13>(Ops::MulEven(Ops::template ShiftRight64<32>(whole), magic));
-    const V upper = Ops::OddEven(oddQuotients, evenQuotients);
-    // upper < 2^15, so the signed 16-bit multiply-add gives upper * 10000.
-    const V lower = Ops::Sub(whole, Ops::MulAdd16(upper, Ops::Splat(10000)));
-
-    // The text of the widest field in 16 bytes (four words), before the separator:
-    //   3 unused bytes, the leading byte, 8 digit slots | '.' and three decimals.
-    // Narrower fields are its last bytes: their digits are the last slots, and the leading byte
-    // of a narrower field is a slot that must hold a space or the sign anyway.
-    const V upperDigits = FourDigits<Ops>(upper);
-    const V lowerDigits = FourDigits<Ops>(lower);
-    // thousandths < 1000, so the first of its four digits is 0: the place of the point.
-    const V decimals = FourDigits<Ops>(thousandths);
-    // Leading zeros of the whole part become spaces; the last slot always keeps its digit.
-    const V upperLeading = LeadingZeroBytes<Ops>(upperDigits);
-    const V lowerLeading =
-        Ops::And(LeadingZeroBytes<Ops>(Ops::Or(lowerDigits, Ops::Splat(0x01000000))),
-                 Ops::template ShiftRightSigned<31>(upperLeading));
-    // The minus sign takes the last leading byte: a leading byte whose next byte is not
-    // leading. For the leading byte of the widest field, the next byte is the first slot.
-    const V sign = Ops::And(negative, Ops::Splat(0x0D0D0D0D));  // ' ' ^ 0x0D is '-'
-    const V leadSign = Ops::AndNot(Ops::template ShiftLeft<24>(upperLeading), sign);
-    const V upperSign = Ops::AndNot(Ops::Or(Ops::template ShiftRight<8>(upperLeading),
-                                            Ops::template ShiftLeft<24>(lowerLeading)),
-                                    Ops::And(upperLeading, sign));
-    const V lowerSign =
-        Ops::AndNot(Ops::template ShiftRight<8>(lowerLeading), Ops::And(lowerLeading, sign));
-    // Digits become '0' to '9' by adding '0'; a leading '0' becomes ' ' by clearing 0x10.
-    const V zeros = Ops::Splat(0x30303030);
-    const V toSpace = Ops::Splat(0x10101010);
-    const V text[4] = {
-        Ops::Xor(Ops::Splat(0x20000000),
-                 Ops::And(leadSign, Ops::Splat(static_cast<std::int32_t>(0xFF000000u)))),
-        Ops::Xor(Ops::Xor(Ops::Add(upperDigits, zeros), Ops::And(upperLeading, toSpace)),
-                 upperSign),
-        Ops::Xor(Ops::Xor(Ops::Add(lowerDigits, zeros), Ops::And(lowerLeading, toSpace)),
-                 lowerSign),
-        Ops::Add(decimals, Ops::Splat(0x3030302E)),  // ".ddd"
-    };
-
-    // The cell starts kDrop bytes into those 16: at the separator's place when there is one.
-    constexpr int kDrop = 16 - kStride;
-    V words[4] = {DroppedWord<Ops, kDrop, 0>(text), DroppedWord<Ops, kDrop, 1>(text),
-                  DroppedWord<Ops, kDrop, 2>(text), DroppedWord<Ops, kDrop, 3>(text)};
-    if (format.separated) {
-        words[0] = Ops::Or(Ops::And(words[0], Ops::Splat(~0xFF)),
-                           Ops::Splat(static_cast<unsigned char>(format.separator)));
-    }
-    Ops::template StoreCells<kStride>(out, words);
-
-    const unsigned slowLanes = Ops::SignBits(slow) & ((1u << count) - 1);
-    if (slowLanes == 0) return out + count * kStride;
-    const int first = std::countr_zero(slowLanes);
-    char* p = out + first * kStride;
-    for (int i = first; i < count; ++i) {
-        if (format.separated) *p++ = format.separator;
-        p = FormatFixed3(p, values[i], format.width);
-    }
-    return p;
-}
-
-// The cells of a row, a block at a time; the last, partial block is written through a buffer
-// on the stack so that no store goes past the caller's room.
-template <typename Ops, int kStride>
-inline char* WriteRow(char* out, std::span<const float> values, const CellFormat& format) {
-    constexpr auto kLanes = static_cast<std::size_t>(Ops::kLanes);
-    std::size_t i = 0;
-    for (; i + kLanes <= values.size(); i += kLanes) {
-        out = WriteBlock<Ops, kStride>(out, values.data() + i, Ops::kLanes, format);
-    }
-    if (i < values.size()) {
-        const auto count = static_cast<int>(values.size() - i);
-        float padded[kLanes] = {};
-        std::memcpy(padded, values.data() + i, static_cast<std::size_t>(count) * sizeof(float));
-        char buffer[kLanes * kMaxFixed3Cell + 16];
-        const char* end = WriteBlock<Ops, kStride>(buffer, padded, count, format);
-        const auto length = static_cast<std::size_t>(end - buffer);
-        std::memcpy(out, buffer, length);
-        out += length;
-    }
-    return out;
-}
-
-template <typename Ops>
-inline char* WriteCells(char* out, std::span<const float> values, int width,
-                        const char* separator) {
-    // Widths 6 to 13 hold 1 to 8 integer digits with room for a sign, the range of the fixed-
-    // width cells; a single value (the depth cell) is cheaper without the block's set-up.
-    if (width < 6 || width > 13 || values.size() < 2) {
-        return detail::FormatFixed3CellsScalar(out, values, width, separator);
-    }
-    static constexpr std::int32_t kLargest[] = {9, 99, 999, 9999, 99999, 999999, 9999999, 99999999};
-    const CellFormat format{width, separator != nullptr, separator != nullptr ? *separator : '\0',
-                            kLargest[width - 6]};
-    switch (width + (format.separated ? 1 : 0)) {
-        case 6:
-            return WriteRow<Ops, 6>(out, values, format);
-        case 7:
-            return WriteRow<Ops, 7>(out, values, format);
-        case 8:
-            return WriteRow<Ops, 8>(out, values, format);
-        case 9:
-            return WriteRow<Ops, 9>(out, values, format);
-        case 10:
-            return WriteRow<Ops, 10>(out, values, format);
-        case 11:
-            return WriteRow<Ops, 11>(out, values, format);
-        case 12:
-            return WriteRow<Ops, 12>(out, values, format);
-        case 13:
-            return WriteRow<Ops, 13>(out, values, format);
-        default:
-            return WriteRow<Ops, 14>(out, values, format);
-    }
-}
+// SSE2 is part of every x86-64 processor: no region is needed.
+namespace sse2 {
+#include "NumberFormatSimdKernel.inc"
+}  // namespace sse2
 
 char* WriteCellsSse2(char* out, std::span<const float> values, int width, const char* separator) {
-    return WriteCells<Sse2Ops>(out, values, width, separator);
+    return sse2::WriteCells<Sse2Ops>(out, values, width, separator);
 }
 
-// flatten inlines the whole kernel here, where AVX2 is allowed.
-__attribute__((target("avx2"), flatten)) char* WriteCellsAvx2(char* out,
-                                                              std::span<const float> values,
-                                                              int width, const char* separator) {
-    return WriteCells<Avx2Ops>(out, values, width, separator);
-}
+// Everything from here to the matching end is built for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#include "NumberFormatSimdKernel.inc"
+}  // namespace avx2
 
-__attribute__((target("avx512f,avx512bw,avx512dq"), flatten)) char* WriteCellsAvx512(
-    char* out, std::span<const float> values, int width, const char* separator) {
-    return WriteCells<Avx512Ops>(out, values, width, separator);
+// flatten inlines the whole kernel here.
+__attribute__((flatten)) char* WriteCellsAvx2(char* out, std::span<const float> values, int width,
+                                              const char* separator) {
+    return avx2::WriteCells<Avx2Ops>(out, values, width, separator);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// And from here to the matching end for AVX-512.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq"))), \
+                             apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq")
+#endif
+namespace avx512 {
+#include "NumberFormatSimdKernel.inc"
+}  // namespace avx512
+
+__attribute__((flatten)) char* WriteCellsAvx512(char* out, std::span<const float> values, int width,
+                                                const char* separator) {
+    return avx512::WriteCells<Avx512Ops>(out, values, width, separator);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 #endif  // BW_CELLS_SIMD
 
