@@ -348,49 +348,38 @@ char* WriteCellsSse2(char* out, std::span<const float> values, int width, const 
     return sse2::WriteCells<Sse2Ops>(out, values, width, separator);
 }
 
-// Everything from here to the matching end is built for AVX2.
+// A region in which every function is built for the instruction set `isa`, whichever compiler:
+// GCC's target pragma, clang's attribute pragma.
+#define BW_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define BW_TARGET_REGION_BEGIN(isa) \
+    BW_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define BW_TARGET_REGION_END BW_PRAGMA(clang attribute pop)
 #else
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define BW_TARGET_REGION_BEGIN(isa) BW_PRAGMA(GCC push_options) BW_PRAGMA(GCC target(isa))
+#define BW_TARGET_REGION_END BW_PRAGMA(GCC pop_options)
 #endif
+
+BW_TARGET_REGION_BEGIN("avx2")
 namespace avx2 {
 #include "NumberFormatSimdKernel.inc"
 }  // namespace avx2
-
 // flatten inlines the whole kernel here.
 __attribute__((flatten)) char* WriteCellsAvx2(char* out, std::span<const float> values, int width,
                                               const char* separator) {
     return avx2::WriteCells<Avx2Ops>(out, values, width, separator);
 }
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+BW_TARGET_REGION_END
 
-// And from here to the matching end for AVX-512.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq"))), \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq")
-#endif
+BW_TARGET_REGION_BEGIN("avx512f,avx512bw,avx512dq")
 namespace avx512 {
 #include "NumberFormatSimdKernel.inc"
 }  // namespace avx512
-
 __attribute__((flatten)) char* WriteCellsAvx512(char* out, std::span<const float> values, int width,
                                                 const char* separator) {
     return avx512::WriteCells<Avx512Ops>(out, values, width, separator);
 }
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+BW_TARGET_REGION_END
 
 #endif  // BW_CELLS_SIMD
 
