@@ -1,6 +1,7 @@
 // Google Benchmark figures for the number formatter and the table writer: nanoseconds per cell
 // for a row of 64 values, one cell at a time (FormatFixed3) against a block (FormatFixed3Cells),
-// and the writer's whole rows into memory. A program to run by hand:
+// the writer's whole rows into memory, and the shortest exact values of LAS and CSV (ours
+// against std::to_chars, and three decimals beside them). A program to run by hand:
 //
 //   build/bench/format_bench [--benchmark_repetitions=5 ...]
 //
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -122,6 +124,62 @@ void BlockOfCells(benchmark::State& state) {
 BENCHMARK(BlockOfCells)
     ->ArgsProduct({{0, 1}, {0}, {0, 1, 2, 3, -1}})
     ->ArgsProduct({{0}, {1}, {0, 1, 2, 3, -1}});
+
+// LAS and CSV values at full precision, a comma and the shortest exact text of each, one value
+// at a time: our formatter (FormatValue) against the library's std::to_chars, which writes the
+// same bytes.
+template <bool kLibrary>
+void ShortestValues(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    std::vector<char> out(kCurves * (bw::kMaxValueChars + 1));
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            char* p = out.data();
+            for (std::size_t i = 0; i < kCurves; ++i) {
+                const float value = rows[r * kCurves + i];
+                *p++ = ',';
+                if constexpr (kLibrary) {
+                    p = std::to_chars(p, p + bw::kMaxValueChars, value, std::chars_format::fixed)
+                            .ptr;
+                } else {
+                    p = bw::FormatValue(p, value, bw::kShortestDecimals);
+                }
+            }
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+
+void ShortestOurs(benchmark::State& state) {
+    ShortestValues<false>(state);
+}
+BENCHMARK(ShortestOurs)->Arg(0)->Arg(1);
+
+void ShortestToChars(benchmark::State& state) {
+    ShortestValues<true>(state);
+}
+BENCHMARK(ShortestToChars)->Arg(0)->Arg(1);
+
+// The same cells with three decimals (--decimals 3), the table's formatter through FormatValue.
+void ThreeDecimalValues(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    std::vector<char> out(kCurves * (bw::kMaxValueChars + 1));
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            char* p = out.data();
+            for (std::size_t i = 0; i < kCurves; ++i) {
+                *p++ = ',';
+                p = bw::FormatValue(p, rows[r * kCurves + i], 3);
+            }
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+BENCHMARK(ThreeDecimalValues)->Arg(0)->Arg(1);
 
 // Drops what the writer hands on, so the figure is the writer's alone.
 class DiscardSink final : public bw::ByteSink {

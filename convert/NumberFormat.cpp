@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "NumberFormatPaths.h"
+#include "ShortestFloat.h"
 
 namespace bw {
 namespace {
@@ -343,7 +344,8 @@ char* FormatValue(char* out, float value, int decimals) {
     // Three decimals are the table's own format, which the integer formatter writes fastest.
     if (decimals == 3) return FormatFixed3(out, value, 0);
     char* const last = out + kMaxValueChars;
-    if (decimals < 0) return std::to_chars(out, last, value, std::chars_format::fixed).ptr;
+    static_assert(kMaxShortestFixedChars <= kMaxValueChars);
+    if (decimals < 0) return WriteShortestFixed(out, value);
     return std::to_chars(out, last, value, std::chars_format::fixed, decimals).ptr;
 }
 

@@ -36,7 +36,8 @@ inline constexpr int kShortestDecimals = -1;
 /// kShortestDecimals the fewest digits that read back as exactly the same float (those of
 /// std::to_chars), otherwise exactly `decimals` decimals (0 to kMaxValueDecimals), rounded from
 /// the float's exact value to nearest, ties to even, as printf's "%.*f" does. `out` needs
-/// kMaxValueChars bytes; returns the end of what was written.
+/// kMaxValueChars bytes, and bytes within that room past the returned end may be overwritten;
+/// returns the end of what was written.
 char* FormatValue(char* out, float value, int decimals);
 
 }  // namespace bw

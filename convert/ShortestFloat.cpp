@@ -1,0 +1,364 @@
+#include "ShortestFloat.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace bw {
+namespace {
+
+// A finite nonzero float is m * 2^e exactly, with 1 <= m < 2^24 and -149 <= e <= 104.
+constexpr int kLowestExponent = -149;
+
+// An integer below 2^128 in two 64-bit halves: wide enough for 3 * 5^45.
+struct Wide {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+// Multiplies by a small factor in 32-bit pieces, so that no carry is lost.
+constexpr Wide Times(Wide n, std::uint32_t factor) {
+    const std::uint64_t lowHalf = (n.low & 0xFFFFFFFFu) * factor;
+    const std::uint64_t highHalf = (n.low >> 32) * factor + (lowHalf >> 32);
+    return {n.high * factor + (highHalf >> 32), (highHalf << 32) | (lowHalf & 0xFFFFFFFFu)};
+}
+
+constexpr int BitLength(Wide n) {
+    return static_cast<int>(n.high != 0 ? 64 + std::bit_width(n.high) : std::bit_width(n.low));
+}
+
+// The smallest float's spacing is 2^-149 > 10^-45, so no scale below 10^-45 is ever needed.
+constexpr int kMaxPower = 45;
+
+// 5^j for j = 0 to 45, exact: 5^45 < 2^105.
+struct PowersOf5 {
+    Wide power[kMaxPower + 1];
+};
+
+constexpr PowersOf5 MakePowersOf5() {
+    PowersOf5 powers{};
+    powers.power[0] = {0, 1};
+    for (int j = 1; j <= kMaxPower; ++j) powers.power[j] = Times(powers.power[j - 1], 5);
+    return powers;
+}
+
+constexpr PowersOf5 kPowersOf5 = MakePowersOf5();
+
+// For each exponent e < 0, the power of ten 10^-j that the digits are found at: the largest
+// that is no more than the gap between the float and its neighbours, 2^e, or 3/4 * 2^e at the
+// bottom of a binade, where the gap below is half the gap above. Then some multiple of 10^-j
+// lies within half a gap of the float, and at most one multiple of 10^(1-j) does.
+// Found by exact comparisons, with no logarithm that could be off by one:
+// 10^-j <= 2^e  iff  2^(-e-j) <= 5^j, and 10^-j <= 3/4 * 2^e  iff  2^(2-e-j) <= 3 * 5^j.
+struct PowerIndex {
+    std::uint8_t regular[-kLowestExponent];
+    std::uint8_t binadeBottom[-kLowestExponent];
+};
+
+constexpr bool AtMost(int powerOf2, Wide n) {
+    return powerOf2 <= 0 || BitLength(n) - 1 >= powerOf2;
+}
+
+constexpr PowerIndex MakePowerIndex() {
+    PowerIndex index{};
+    for (int e = kLowestExponent; e < 0; ++e) {
+        int j = 0;
+        while (!AtMost(-e - j, kPowersOf5.power[j])) ++j;
+        index.regular[e - kLowestExponent] = static_cast<std::uint8_t>(j);
+        j = 0;
+        while (!AtMost(2 - e - j, Times(kPowersOf5.power[j], 3))) ++j;
+        index.binadeBottom[e - kLowestExponent] = static_cast<std::uint8_t>(j);
+    }
+    return index;
+}
+
+constexpr PowerIndex kPowerIndex = MakePowerIndex();
+
+// The scaled bounds below are c * 2^e * 10^j = c * 5^j / 2^(-e-j) with c < 2^26. Up to 5^16
+// (< 2^38) the product fits 64 bits; beyond, it takes the wide path.
+constexpr int kMaxNarrowPower = 16;
+static_assert(kPowersOf5.power[kMaxNarrowPower].high == 0 &&
+              kPowersOf5.power[kMaxNarrowPower].low < (std::uint64_t{1} << 38));
+
+constexpr bool ShiftsAreInRange() {
+    for (int e = kLowestExponent; e < 0; ++e) {
+        for (const int j : {kPowerIndex.regular[e - kLowestExponent],
+                            kPowerIndex.binadeBottom[e - kLowestExponent]}) {
+            // j >= 1 since the gap is below 1; the shift -e-j is never negative, below 64 on
+            // the narrow path and within the wide product's 160 bits on the other.
+            const int shift = -e - j;
+            if (j < 1 || j > kMaxPower || shift < 0) return false;
+            if (j <= kMaxNarrowPower ? shift >= 64 : shift > 104) return false;
+        }
+    }
+    return true;
+}
+static_assert(ShiftsAreInRange());
+
+// floor(n / 2^shift), with the lowest bit set when the division leaves a remainder. The bounds
+// are compared only with multiples of 4 and with 4s + 2, and against an even number a value
+// rounded this way compares exactly as the exact quotient does: a nonzero remainder makes the
+// result odd, so it can equal no even number, and it stays on the same side of each.
+inline std::uint64_t RoundToOdd(std::uint64_t n, unsigned shift) {
+    const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1);
+    return (n >> shift) | (rest != 0 ? 1u : 0u);
+}
+
+// The three scaled values of the float and its interval's ends, each rounded to odd.
+struct Scaled {
+    std::uint64_t value;
+    std::uint64_t lower;
+    std::uint64_t upper;
+};
+
+// c * 5^j / 2^shift rounded to odd, for j above kMaxNarrowPower: the product is formed exactly
+// in five 32-bit limbs (each partial product plus carry stays below 2^64). The quotient is below
+// 2^30, since c < 2^26 and 2^e * 10^j < 40/3, so two limbs from the shift position hold it.
+std::uint64_t WideRoundToOdd(std::uint64_t c, const Wide& power, unsigned shift) {
+    const std::uint32_t factors[4] = {
+        static_cast<std::uint32_t>(power.low), static_cast<std::uint32_t>(power.low >> 32),
+        static_cast<std::uint32_t>(power.high), static_cast<std::uint32_t>(power.high >> 32)};
+    std::uint32_t limbs[6] = {};
+    std::uint64_t carry = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t partial = c * factors[i] + carry;
+        limbs[i] = static_cast<std::uint32_t>(partial);
+        carry = partial >> 32;
+    }
+    limbs[4] = static_cast<std::uint32_t>(carry);
+    const unsigned word = shift / 32;
+    const unsigned bit = shift % 32;
+    const std::uint64_t window = (std::uint64_t{limbs[word + 1]} << 32) | limbs[word];
+    bool rest = (limbs[word] & ((std::uint32_t{1} << bit) - 1)) != 0;
+    for (unsigned i = 0; i < word; ++i) rest = rest || limbs[i] != 0;
+    return (window >> bit) | (rest ? 1u : 0u);
+}
+
+// Floats below 2^-30 or so: kept out of line so that the common path needs few registers.
+[[gnu::noinline]] Scaled WideScaled(std::uint64_t center, std::uint64_t lowerEnd,
+                                    std::uint64_t upperEnd, int j, unsigned shift) {
+    const Wide& power = kPowersOf5.power[j];
+    return {WideRoundToOdd(center, power, shift), WideRoundToOdd(lowerEnd, power, shift),
+            WideRoundToOdd(upperEnd, power, shift)};
+}
+
+// A decimal digits * 10^exponent, digits below 10^9.
+struct Decimal {
+    std::uint32_t digits;
+    int exponent;
+};
+
+// The shortest decimal in the rounding interval of m * 2^e (e < 0, not a whole number below
+// 2^24), and of those the nearest, ties to an even last digit. The interval is what reads back
+// as the float: half a gap either side, the ends included when m is even (reading rounds ties
+// to even). All in units of 10^-j / 4, where the interval holds at least one multiple of 4 and
+// at most one of 40.
+inline Decimal ShortestDecimal(std::uint32_t m, int e, bool binadeBottom) {
+    const int j = binadeBottom ? kPowerIndex.binadeBottom[e - kLowestExponent]
+                               : kPowerIndex.regular[e - kLowestExponent];
+    const auto shift = static_cast<unsigned>(-e - j);
+    // 4 * the float, 4 * its lower and upper ends, as multiples of 2^e. At the bottom of a
+    // binade the gap below is half the one above.
+    const std::uint64_t center = std::uint64_t{m} << 2;
+    const std::uint64_t lowerEnd = center - (binadeBottom ? 1 : 2);
+    const std::uint64_t upperEnd = center + 2;
+    Scaled scaled;
+    if (j <= kMaxNarrowPower) [[likely]] {
+        // Exact: c < 2^26 and 5^j < 2^38.
+        const std::uint64_t power = kPowersOf5.power[j].low;
+        scaled = {RoundToOdd(center * power, shift), RoundToOdd(lowerEnd * power, shift),
+                  RoundToOdd(upperEnd * power, shift)};
+    } else {
+        scaled = WideScaled(center, lowerEnd, upperEnd, j, shift);
+    }
+    // An odd m excludes the ends: a multiple of 4 must then lie strictly inside.
+    const std::uint64_t lower = scaled.lower + (m & 1u);
+    const std::uint64_t upper = scaled.upper - (m & 1u);
+
+    // s and s + 1 are the multiples of 10^-j on either side of the float; s < 10 * 2^24.
+    const auto s = static_cast<std::uint32_t>(scaled.value >> 2);
+    // One digit fewer: the interval is narrower than 10^(1-j), so the one multiple of 10^(1-j)
+    // it may hold is the one just below the float or the one just above.
+    const std::uint32_t tensBelow = s / 10;
+    const bool belowIn = lower <= std::uint64_t{tensBelow} * 40;
+    const bool aboveIn = std::uint64_t{tensBelow + 1} * 40 <= upper;
+    // Otherwise with j decimals: the interval is at least 10^-j wide, so s or s + 1 is inside;
+    // when both are, the nearer one, compared with their midpoint 4s + 2, ties to the even one.
+    const bool sIn = lower <= std::uint64_t{s} * 4;
+    const bool nextIn = std::uint64_t{s + 1} * 4 <= upper;
+    const std::uint64_t midpoint = std::uint64_t{s} * 4 + 2;
+    // Bitwise rather than short-circuit operators, and masks rather than branches: which case
+    // applies varies from value to value, and mispredicted branches would cost more than all
+    // of this arithmetic.
+    const bool nearerS = (scaled.value < midpoint) | ((scaled.value == midpoint) & ((s & 1u) == 0));
+    const bool takeS = sIn & (!nextIn | nearerS);
+    const bool shorter = belowIn != aboveIn;
+    const std::uint32_t tens = tensBelow + (belowIn ? 0u : 1u);
+    const std::uint32_t units = s + (takeS ? 0u : 1u);
+    const std::uint32_t shorterMask = 0u - static_cast<std::uint32_t>(shorter);
+    return {(tens & shorterMask) | (units & ~shorterMask), (shorter ? 1 : 0) - j};
+}
+
+constexpr std::uint32_t kPowersOf10[10] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Decimal digits of 0 < n < 10^9: 1233 / 4096 is just above log10(2), so the estimate from the
+// bit length is the count or one less, and one comparison settles it.
+inline int DigitCount(std::uint32_t n) {
+    const int guess = (static_cast<int>(std::bit_width(n)) * 1233) >> 12;
+    return guess + (n >= kPowersOf10[guess] ? 1 : 0);
+}
+
+// The eight decimal digits of n < 10^8 as bytes 0 to 9 in one word, the first digit in the
+// lowest byte. Halves, quarters and single digits are split off all lanes at once by multiply-
+// and-shift: x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100.
+inline std::uint64_t DigitLanes(std::uint32_t n) {
+    const std::uint32_t upperHalf = n / 10000;
+    const std::uint64_t halves = upperHalf | (std::uint64_t{n - upperHalf * 10000} << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((quarters - tens * 10) << 8);
+}
+
+// Stores eight characters held in a word, character i in bits 8i to 8i + 7, whatever the
+// machine's byte order.
+inline void StoreText(char* out, std::uint64_t text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &text, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(text >> (8 * i));
+    }
+}
+
+constexpr std::uint64_t kZeroChars = 0x3030303030303030ULL;
+
+// Writes digits * 10^exponent (0 < digits < 10^9) in fixed notation, without the trailing
+// zeros of the digits after a point ("12.5", never "12.500"). The text stays in registers, two
+// words for up to nine characters, and goes out in whole-word stores: building it in memory and
+// copying it from there would make the processor wait for the stores to land before the loads.
+// Bytes past the end, within the room, may be written.
+inline char* WriteDecimal(char* out, std::uint32_t digits, int exponent) {
+    const std::uint32_t first = digits / 100000000;
+    const std::uint64_t lanes = DigitLanes(digits - first * 100000000);
+    const int length = DigitCount(digits);
+    // The last digits sit in the highest lanes: their zero bytes are the trailing zeros.
+    const int zeros = lanes != 0 ? std::countl_zero(lanes) / 8 : 8;
+    // The text from its first significant character: nine characters in `head` and `tail`, or
+    // fewer, shifted down past the leading zeros, in `head` alone.
+    const std::uint64_t text = lanes + kZeroChars;
+    const std::uint64_t nine = (text << 8) | ('0' + first);
+    const std::uint64_t fewer = text >> (8 * ((8 - length) & 7));
+    const std::uint64_t head = length == 9 ? nine : fewer;
+    const std::uint64_t tail = text >> 56;
+    // Digits before the point: all but the last -exponent of them.
+    const int whole = length + exponent;
+
+    if (exponent + zeros >= 0) {
+        // A whole number: its digits and exponent zeros, or its first `whole` digits when the
+        // last -exponent are zeros.
+        StoreText(out, head);
+        StoreText(out + 8, tail);
+        StoreText(out + length, kZeroChars);
+        StoreText(out + length + 8, kZeroChars);
+        return out + whole;
+    }
+    if (whole > 0) {
+        // The digits before the point, the point, then the rest: the text shifted down by
+        // `whole` characters (1 to 8; two shifts, since a shift by 64 bits is undefined).
+        StoreText(out, head);
+        out[whole] = '.';
+        const auto bits = static_cast<unsigned>(8 * whole);
+        StoreText(out + whole + 1, ((head >> (bits - 1)) >> 1) | (tail << (64 - bits)));
+        return out + length - zeros + 1;
+    }
+    // Below 1: "0.", -whole zeros (44 at most, for 1e-45), then the digits.
+    StoreText(out, kZeroChars);
+    out[1] = '.';
+    for (int i = 2; i < 50; i += 8) StoreText(out + i, kZeroChars);
+    StoreText(out + 2 - whole, head);
+    StoreText(out + 10 - whole, tail);
+    return out + 2 - whole + length - zeros;
+}
+
+// Writes m * 2^e (e >= 0), a whole number up to 2^128, with every digit of its exact value:
+// the number in four 32-bit limbs, divided by 10^9 again and again for groups of nine digits.
+[[gnu::noinline]] char* WriteWholeNumber(char* out, std::uint32_t m, int e) {
+    std::uint32_t limbs[5] = {};
+    const int word = e / 32;
+    const std::uint64_t shifted = std::uint64_t{m} << (e % 32);
+    limbs[word] = static_cast<std::uint32_t>(shifted);
+    limbs[word + 1] = static_cast<std::uint32_t>(shifted >> 32);
+    std::uint32_t groups[5];
+    int groupCount = 0;
+    for (int top = word + 1; top >= 0;) {
+        std::uint64_t rest = 0;
+        for (int i = top; i >= 0; --i) {
+            const std::uint64_t part = (rest << 32) | limbs[i];
+            limbs[i] = static_cast<std::uint32_t>(part / 1000000000);
+            rest = part % 1000000000;
+        }
+        groups[groupCount++] = static_cast<std::uint32_t>(rest);
+        while (top >= 0 && limbs[top] == 0) --top;
+    }
+    // The leading group without leading zeros, every later one with all nine digits.
+    char text[16];
+    std::uint32_t lead = groups[groupCount - 1];
+    const int leadLength = lead != 0 ? DigitCount(lead) : 1;
+    for (int i = leadLength - 1; i >= 0; --i, lead /= 10) out[i] = static_cast<char>('0' + lead % 10);
+    out += leadLength;
+    for (int g = groupCount - 2; g >= 0; --g) {
+        const std::uint32_t group = groups[g];
+        text[0] = static_cast<char>('0' + group / 100000000);
+        StoreText(text + 1, DigitLanes(group % 100000000) + kZeroChars);
+        std::memcpy(out, text, 9);
+        out += 9;
+    }
+    return out;
+}
+
+// NaN and infinity are no numbers to shorten; the library's words serve.
+[[gnu::noinline]] char* WriteNonFinite(char* out, float value) {
+    return std::to_chars(out, out + kMaxShortestFixedChars, value, std::chars_format::fixed).ptr;
+}
+
+}  // namespace
+
+char* WriteShortestFixed(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t fraction = bits & 0x7FFFFFu;
+    if (biasedExponent == 0xFFu) [[unlikely]] return WriteNonFinite(out, value);
+    // The sign comes from the sign bit, so -0.0 is "-0". Stored either way to save a branch.
+    *out = '-';
+    out += bits >> 31;
+    if (biasedExponent == 0 && fraction == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    const std::uint32_t m = biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
+    const int e = biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : kLowestExponent;
+
+    Decimal decimal;
+    if (e >= 0) {
+        // From 2^23 up every float is whole. Digits beyond the shortest would be allowed, but the
+        // library writes the exact value, and so do we; below 2^29 it has nine digits at most.
+        if (e > 5) return WriteWholeNumber(out, m, e);
+        decimal = {m << e, 0};
+    } else if ((m & ((std::uint64_t{1} << std::min(-e, 63)) - 1)) == 0) {
+        // A whole number below 2^24 is its own shortest form: no other decimal of so few digits
+        // reads back as it. (From 2^-24 down the mask covers all of m, which is not zero.)
+        decimal = {m >> -e, 0};
+    } else {
+        // The bottom of a binade, where the gap below is half the gap above; the smallest
+        // normal's lower neighbour is a subnormal at the same spacing.
+        const bool binadeBottom = fraction == 0 && biasedExponent > 1;
+        decimal = ShortestDecimal(m, e, binadeBottom);
+    }
+    return WriteDecimal(out, decimal.digits, decimal.exponent);
+}
+
+}  // namespace bw
