@@ -308,7 +308,8 @@ inline char* WriteDecimal(char* out, std::uint32_t digits, int exponent) {
     char text[16];
     std::uint32_t lead = groups[groupCount - 1];
     const int leadLength = lead != 0 ? DigitCount(lead) : 1;
-    for (int i = leadLength - 1; i >= 0; --i, lead /= 10) out[i] = static_cast<char>('0' + lead % 10);
+    for (int i = leadLength - 1; i >= 0; --i, lead /= 10)
+        out[i] = static_cast<char>('0' + lead % 10);
     out += leadLength;
     for (int g = groupCount - 2; g >= 0; --g) {
         const std::uint32_t group = groups[g];
@@ -331,7 +332,8 @@ char* WriteShortestFixed(char* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
     const std::uint32_t fraction = bits & 0x7FFFFFu;
-    if (biasedExponent == 0xFFu) [[unlikely]] return WriteNonFinite(out, value);
+    if (biasedExponent == 0xFFu) [[unlikely]]
+        return WriteNonFinite(out, value);
     // The sign comes from the sign bit, so -0.0 is "-0". Stored either way to save a branch.
     *out = '-';
     out += bits >> 31;

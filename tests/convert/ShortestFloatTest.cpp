@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "NumberFormat.h"
+#include "ShortestFloat.h"
+
+namespace bw {
+namespace {
+
+float FromBits(std::uint32_t bits) {
+    return std::bit_cast<float>(bits);
+}
+
+// The full-precision text of LAS and CSV, through FormatValue, in a room followed by guard bytes
+// that must stay untouched: bytes past the end but within the room may change, bytes past the
+// room may not.
+std::string Shortest(float value) {
+    constexpr char kGuard = '#';
+    char buffer[kMaxValueChars + 16];
+    std::memset(buffer, kGuard, sizeof buffer);
+    const char* end = FormatValue(buffer, value, kShortestDecimals);
+    EXPECT_GE(end, buffer);
+    EXPECT_LE(end, buffer + kMaxValueChars);
+    for (const char* p = buffer + kMaxValueChars; p < buffer + sizeof buffer; ++p) {
+        if (*p != kGuard) {
+            ADD_FAILURE() << "byte " << (p - buffer) << " past the room was written for bits 0x"
+                          << std::hex << std::bit_cast<std::uint32_t>(value);
+            break;
+        }
+    }
+    return std::string(static_cast<const char*>(buffer), end);
+}
+
+std::string Library(float value) {
+    char buffer[kMaxValueChars];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    EXPECT_EQ(result.ec, std::errc{});
+    return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+TEST(ShortestFloat, WritesTheCases) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Zeros keep their sign.
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        // Decimals that no float holds exactly come back as typed.
+        {0.1f, "0.1"},
+        {0.3f, "0.3"},
+        {-0.3f, "-0.3"},
+        {12.5f, "12.5"},
+        {123456.78f, "123456.78"},
+        {0.000001f, "0.000001"},
+        {1e-5f, "0.00001"},
+        {1e-10f, "0.0000000001"},
+        {1.0f / 3.0f, "0.33333334"},
+        {2.0f / 3.0f, "0.6666667"},
+        {3.14159265f, "3.1415927"},
+        {FromBits(0x3F7FFFFEu), "0.9999999"},
+        // Powers of two and of ten.
+        {1.0f, "1"},
+        {0.5f, "0.5"},
+        {0.0009765625f, "0.0009765625"},  // 2^-10, exact in 10 decimals
+        {100.0f, "100"},
+        {1e7f, "10000000"},
+        {1048576.0f, "1048576"},
+        // Shortest forms of nine significant digits.
+        {FromBits(0x3C438DAFu), "0.0119356355"},
+        {FromBits(0x41405F69u), "12.0232935"},
+        {FromBits(0x47E0DDEBu), "115131.836"},
+        {FromBits(0x42F9E77Du), "124.952126"},
+        // Halfway between the two nearest shortest candidates: the even last digit.
+        {2097152.25f, "2097152.2"},
+        {2097152.75f, "2097152.8"},
+        // Whole numbers at the top of the exact range and past it.
+        {8388607.5f, "8388607.5"},
+        {16777215.0f, "16777215"},
+        {16777216.0f, "16777216"},
+        {16777218.0f, "16777218"},
+        // From 2^24 up, every digit of the exact value, as the library writes it, though fewer
+        // significant digits would read back the same.
+        {123456789.0f, "123456792"},
+        {1e9f, "1000000000"},
+        {1073741824.0f, "1073741824"},
+        {1e11f, "99999997952"},
+        {1e20f, "100000002004087734272"},
+        {FLT_MAX, "340282346638528859811704183484516925440"},
+        {-FLT_MAX, "-340282346638528859811704183484516925440"},
+        // The smallest normal and the subnormals.
+        {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
+        {std::numeric_limits<float>::denorm_min(),
+         "0.000000000000000000000000000000000000000000001"},
+        {-std::numeric_limits<float>::denorm_min(),
+         "-0.000000000000000000000000000000000000000000001"},
+        {FromBits(0x007FFFFFu), "0.000000000000000000000000000000000000011754942"},
+        {FromBits(0x0020AAC8u), "0.000000000000000000000000000000000000003"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Shortest(c.value), c.text)
+            << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(c.value);
+        EXPECT_EQ(Library(c.value), c.text) << "the library disagrees with the case";
+    }
+}
+
+// Callers never pass NaN or infinity, but should one arrive it gets the library's text.
+TEST(ShortestFloat, WritesNonFiniteValuesAsTheLibraryDoes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float value : {inf, -inf, nan, -nan, FromBits(0x7F800001u)}) {
+        EXPECT_EQ(Shortest(value), Library(value));
+    }
+}
+
+// Compares with the library and stops after a few reported mismatches to keep the log readable.
+class LibraryComparison {
+  public:
+    void Check(std::uint32_t bits) {
+        const float value = FromBits(bits);
+        const std::string actual = Shortest(value);
+        const std::string expected = Library(value);
+        if (actual != expected && ++mismatches_ <= 10) {
+            ADD_FAILURE() << "bits 0x" << std::hex << bits << ": got '" << actual
+                          << "', std::to_chars gives '" << expected << "'";
+        }
+    }
+
+  private:
+    int mismatches_ = 0;
+};
+
+// Every 8191th bit pattern: every exponent, both signs, NaN and infinity among them. The whole
+// range is checked by tests/convert/exhaustive/check_shortest_float.
+TEST(ShortestFloat, MatchesTheLibraryForSampledBitPatterns) {
+    LibraryComparison comparison;
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 8191) {
+        comparison.Check(static_cast<std::uint32_t>(bits));
+    }
+}
+
+// Uniform bit patterns rarely land where log values live; these do, 2^-20 to 2^30, and also
+// at the bottom of each binade, where the gap below is half the gap above.
+TEST(ShortestFloat, MatchesTheLibraryForRandomEverydayMagnitudes) {
+    std::mt19937 random(2026u);
+    std::uniform_int_distribution<std::uint32_t> exponent(127 - 20, 127 + 30);
+    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
+    LibraryComparison comparison;
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
+        comparison.Check(sign | (exponent(random) << 23) | fraction(random));
+    }
+    for (std::uint32_t biased = 1; biased < 255; ++biased) {
+        for (const std::uint32_t low : {0u, 1u, 2u, 0x7FFFFFu})
+            comparison.Check(biased << 23 | low);
+    }
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,136 @@
+// Proves FormatValue's shortest form (kShortestDecimals, the full precision of LAS and CSV) equal
+// to std::to_chars(..., std::chars_format::fixed) for every float bit pattern, NaN and infinity
+// included, and checks that it stays within its room of kMaxValueChars bytes.
+//
+// Usage: check_shortest_float [--step=N] [--threads=N]
+//   --step     check every Nth bit pattern only, for a quick trial run
+//   --threads  threads to check with (default: one per core)
+// Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "NumberFormat.h"
+#include "PatternRun.h"
+
+namespace {
+
+using bw::exhaustive::kChunkCount;
+using bw::exhaustive::kChunkSize;
+using bw::exhaustive::kMaxReported;
+using bw::exhaustive::kPatternCount;
+using bw::exhaustive::PrintProgress;
+using bw::exhaustive::PrintVerdict;
+using bw::exhaustive::RunOnThreads;
+using bw::exhaustive::RunOptions;
+using bw::exhaustive::TakeRunOption;
+
+constexpr char kGuard = '#';
+constexpr std::size_t kGuardBytes = 16;
+
+struct Shared {
+    std::uint64_t step = 1;
+    std::atomic<std::uint64_t> nextChunk{0};
+    std::atomic<std::uint64_t> mismatches{0};
+    std::atomic<std::uint64_t> checked{0};
+    std::mutex printMutex;
+    std::uint64_t chunksDone = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
+            const std::string& expected) {
+    const std::uint64_t count = ++shared.mismatches;
+    if (count > kMaxReported) return;
+    std::lock_guard<std::mutex> lock(shared.printMutex);
+    std::printf("MISMATCH bits 0x%08X: got '%s', expected '%s'\n", bits, actual.c_str(),
+                expected.c_str());
+    if (count == kMaxReported) std::printf("(further mismatches are counted, not shown)\n");
+    std::fflush(stdout);
+}
+
+// Checks one pattern; `room` is kMaxValueChars bytes followed by kGuardBytes guard bytes.
+void CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
+    const auto value = std::bit_cast<float>(bits);
+    char expected[bw::kMaxValueChars];
+    const std::to_chars_result library =
+        std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed);
+    const char* end = bw::FormatValue(room, value, bw::kShortestDecimals);
+    const auto length = static_cast<std::size_t>(library.ptr - expected);
+    const bool inRoom = end >= room && end <= room + bw::kMaxValueChars;
+    if (library.ec != std::errc{} || !inRoom || static_cast<std::size_t>(end - room) != length ||
+        std::memcmp(room, expected, length) != 0) {
+        Report(
+            shared, bits,
+            inRoom ? std::string(static_cast<const char*>(room), end) : "(an end outside the room)",
+            library.ec == std::errc{} ? std::string(expected, length)
+                                      : "(to_chars ran out of room)");
+    }
+    for (std::size_t i = 0; i < kGuardBytes; ++i) {
+        if (room[bw::kMaxValueChars + i] != kGuard) {
+            Report(shared, bits, "(a byte written past the room)", std::string(expected, length));
+            std::memset(room + bw::kMaxValueChars, kGuard, kGuardBytes);
+            break;
+        }
+    }
+}
+
+void Work(Shared& shared) {
+    char room[bw::kMaxValueChars + kGuardBytes];
+    std::memset(room, kGuard, sizeof room);
+    for (;;) {
+        const std::uint64_t chunk = shared.nextChunk++;
+        if (chunk >= kChunkCount) return;
+        const std::uint64_t first = chunk * kChunkSize;
+        std::uint64_t checked = 0;
+        // Patterns first, first + step, ... belong to this chunk when they fall inside it.
+        for (std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
+             pattern < first + kChunkSize; pattern += shared.step) {
+            CheckPattern(shared, static_cast<std::uint32_t>(pattern), room);
+            ++checked;
+        }
+        shared.checked += checked;
+
+        std::lock_guard<std::mutex> lock(shared.printMutex);
+        ++shared.chunksDone;
+        PrintProgress(shared.chunksDone, kChunkCount, shared.checked.load(),
+                      shared.mismatches.load(), shared.start);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Shared shared;
+    RunOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (!TakeRunOption(argv[i], options)) {
+            std::fprintf(stderr, "usage: %s [--step=N] [--threads=N]\n  bad argument '%s'\n",
+                         argv[0], argv[i]);
+            return 2;
+        }
+    }
+    shared.step = options.step;
+    if (shared.step == 1) {
+        std::printf("checking all 2^32 bit patterns");
+    } else {
+        std::printf("checking every %llu-th of the 2^32 bit patterns",
+                    static_cast<unsigned long long>(shared.step));
+    }
+    std::printf(" against std::to_chars on %u threads\n", options.threads);
+    std::fflush(stdout);
+
+    shared.start = std::chrono::steady_clock::now();
+    RunOnThreads(options.threads, [&shared] { Work(shared); });
+
+    return PrintVerdict(shared.checked.load(), shared.mismatches.load(), shared.start);
+}
