@@ -98,25 +98,20 @@ constexpr bool ShiftsAreInRange() {
 }
 static_assert(ShiftsAreInRange());
 
-// floor(n / 2^shift), with the lowest bit set when the division leaves a remainder. The bounds
-// are compared only with multiples of 4 and with 4s + 2, and against an even number a value
-// rounded this way compares exactly as the exact quotient does: a nonzero remainder makes the
-// result odd, so it can equal no even number, and it stays on the same side of each.
-inline std::uint64_t RoundToOdd(std::uint64_t n, unsigned shift) {
-    const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1);
-    return (n >> shift) | (rest != 0 ? 1u : 0u);
-}
-
-// The three scaled values of the float and its interval's ends, each rounded to odd.
+// The float and the ends of its interval, scaled (see ShortestDecimal).
 struct Scaled {
     std::uint64_t value;
     std::uint64_t lower;
     std::uint64_t upper;
 };
 
-// c * 5^j / 2^shift rounded to odd, for j above kMaxNarrowPower: the product is formed exactly
-// in five 32-bit limbs (each partial product plus carry stays below 2^64). The quotient is below
-// 2^30, since c < 2^26 and 2^e * 10^j < 40/3, so two limbs from the shift position hold it.
+// c * 5^j / 2^shift rounded to odd: the floor, with the lowest bit set when the division leaves
+// a remainder. The bounds are compared only with multiples of 4 and with 4s + 2, and against an
+// even number a value rounded this way compares exactly as the exact quotient does: a nonzero
+// remainder makes it odd, so it equals no even number, and it stays on the same side of each.
+// For j above kMaxNarrowPower; the product is formed exactly in five 32-bit limbs (each partial
+// product plus carry stays below 2^64). The quotient is below 2^30, since c < 2^26 and 2^e * 10^j <
+// 40/3, so two limbs from the shift position hold it.
 std::uint64_t WideRoundToOdd(std::uint64_t c, const Wide& power, unsigned shift) {
     const std::uint32_t factors[4] = {
         static_cast<std::uint32_t>(power.low), static_cast<std::uint32_t>(power.low >> 32),
@@ -165,31 +160,38 @@ inline Decimal ShortestDecimal(std::uint32_t m, int e, bool binadeBottom) {
     const std::uint64_t center = std::uint64_t{m} << 2;
     const std::uint64_t lowerEnd = center - (binadeBottom ? 1 : 2);
     const std::uint64_t upperEnd = center + 2;
+    // The scaled values are those in units of 10^-j / 4 times 2^scale: exact products, compared
+    // with candidates shifted up by `shift`, on the common path; rounded to odd (scale 0) on the
+    // wide one.
     Scaled scaled;
+    unsigned scale;
     if (j <= kMaxNarrowPower) [[likely]] {
-        // Exact: c < 2^26 and 5^j < 2^38.
+        // Exact: c < 2^26 and 5^j < 2^38. The candidates shifted up stay below 2^64, since
+        // they are within 40 * 2^shift of the upper end and that is far below 2^64 - 2^63.2.
         const std::uint64_t power = kPowersOf5.power[j].low;
-        scaled = {RoundToOdd(center * power, shift), RoundToOdd(lowerEnd * power, shift),
-                  RoundToOdd(upperEnd * power, shift)};
+        const std::uint64_t product = center * power;
+        scaled = {product, product - (center - lowerEnd) * power, product + 2 * power};
+        scale = shift;
     } else {
         scaled = WideScaled(center, lowerEnd, upperEnd, j, shift);
+        scale = 0;
     }
-    // An odd m excludes the ends: a multiple of 4 must then lie strictly inside.
+    // An odd m excludes the ends: a candidate must then lie strictly inside.
     const std::uint64_t lower = scaled.lower + (m & 1u);
     const std::uint64_t upper = scaled.upper - (m & 1u);
 
     // s and s + 1 are the multiples of 10^-j on either side of the float; s < 10 * 2^24.
-    const auto s = static_cast<std::uint32_t>(scaled.value >> 2);
+    const auto s = static_cast<std::uint32_t>(scaled.value >> (scale + 2));
     // One digit fewer: the interval is narrower than 10^(1-j), so the one multiple of 10^(1-j)
     // it may hold is the one just below the float or the one just above.
     const std::uint32_t tensBelow = s / 10;
-    const bool belowIn = lower <= std::uint64_t{tensBelow} * 40;
-    const bool aboveIn = std::uint64_t{tensBelow + 1} * 40 <= upper;
+    const bool belowIn = lower <= (std::uint64_t{tensBelow} * 40 << scale);
+    const bool aboveIn = (std::uint64_t{tensBelow + 1} * 40 << scale) <= upper;
     // Otherwise with j decimals: the interval is at least 10^-j wide, so s or s + 1 is inside;
     // when both are, the nearer one, compared with their midpoint 4s + 2, ties to the even one.
-    const bool sIn = lower <= std::uint64_t{s} * 4;
-    const bool nextIn = std::uint64_t{s + 1} * 4 <= upper;
-    const std::uint64_t midpoint = std::uint64_t{s} * 4 + 2;
+    const bool sIn = lower <= (std::uint64_t{s} * 4 << scale);
+    const bool nextIn = (std::uint64_t{s + 1} * 4 << scale) <= upper;
+    const std::uint64_t midpoint = (std::uint64_t{s} * 4 + 2) << scale;
     // Bitwise rather than short-circuit operators, and masks rather than branches: which case
     // applies varies from value to value, and mispredicted branches would cost more than all
     // of this arithmetic.
