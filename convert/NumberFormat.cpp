@@ -6,8 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "FloatText.h"
 #include "NumberFormatPaths.h"
-#include "ShortestFloat.h"
 
 namespace bw {
 namespace {
@@ -343,10 +343,9 @@ char* FormatFixed3Cells(char* out, std::span<const float> values, int width,
 char* FormatValue(char* out, float value, int decimals) {
     // Three decimals are the table's own format, which the integer formatter writes fastest.
     if (decimals == 3) return FormatFixed3(out, value, 0);
-    char* const last = out + kMaxValueChars;
     static_assert(kMaxShortestFixedChars <= kMaxValueChars);
     if (decimals < 0) return WriteShortestFixed(out, value);
-    return std::to_chars(out, last, value, std::chars_format::fixed, decimals).ptr;
+    return WriteFixedDecimals(out, value, decimals);
 }
 
 }  // namespace bw

@@ -1,4 +1,4 @@
-#include "ShortestFloat.h"
+#include "FloatText.h"
 
 #include <algorithm>
 #include <bit>
@@ -328,7 +328,84 @@ inline char* WriteDecimal(char* out, std::uint32_t digits, int exponent) {
     return std::to_chars(out, out + kMaxShortestFixedChars, value, std::chars_format::fixed).ptr;
 }
 
+// Up to 11 decimals, m * 10^decimals < 2^24 * 10^11 < 2^61 is exact in 64 bits.
+constexpr int kMaxExactDecimals = 11;
+
+constexpr std::uint64_t kPowersOf10Wide[kMaxExactDecimals + 1] = {
+    1,       10,       100,       1000,       10000,       100000,
+    1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+
+// Decimal digits of n, at least one: the estimate from the bit length (1233 / 4096 just above
+// log10(2)) is the count or one less.
+inline int DigitCount64(std::uint64_t n) {
+    static constexpr std::uint64_t kThresholds[20] = {1,
+                                                      10,
+                                                      100,
+                                                      1000,
+                                                      10000,
+                                                      100000,
+                                                      1000000,
+                                                      10000000,
+                                                      100000000,
+                                                      1000000000,
+                                                      10000000000,
+                                                      100000000000,
+                                                      1000000000000,
+                                                      10000000000000,
+                                                      100000000000000,
+                                                      1000000000000000,
+                                                      10000000000000000,
+                                                      100000000000000000,
+                                                      1000000000000000000,
+                                                      10000000000000000000ULL};
+    const int guess = (static_cast<int>(std::bit_width(n | 1)) * 1233) >> 12;
+    return guess + ((n | 1) >= kThresholds[guess] ? 1 : 0);
+}
+
 }  // namespace
+
+char* WriteFixedDecimals(char* out, float value, int decimals) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t fraction = bits & 0x7FFFFFu;
+    const int e = biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : kLowestExponent;
+    // Above 2^26, more than 11 decimals, NaN and infinity: rare in logs, and the library's exact
+    // conversion serves them.
+    if (e > 2 || decimals < 0 || decimals > kMaxExactDecimals) {
+        return std::to_chars(out, out + kMaxShortestFixedChars, value, std::chars_format::fixed,
+                             decimals)
+            .ptr;
+    }
+    // The sign comes from the sign bit, so -0.0 and tiny negatives are "-0.00...".
+    *out = '-';
+    out += bits >> 31;
+    const std::uint64_t m = biasedExponent != 0 ? (fraction | 0x800000u) : fraction;
+    // |value| * 10^decimals = m * 10^decimals * 2^e, an exact binary fraction below 2^63.
+    // Rounded to a whole number with integer arithmetic, nearest and ties to even, so that the
+    // result does not depend on the floating-point rounding mode. From a shift of 63 on, the
+    // product (below 2^61) is under a quarter and rounds to zero, as the clamped shift gives.
+    const std::uint64_t scaled = m * kPowersOf10Wide[decimals];
+    std::uint64_t rounded;
+    if (e >= 0) {
+        rounded = scaled << e;
+    } else {
+        const auto shift = static_cast<unsigned>(std::min(-e, 63));
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        rounded = scaled >> shift;
+        rounded += (rest > half) | ((rest == half) & rounded & 1u);
+    }
+    // The digits from the last: `decimals` of them after the point, at least one before it.
+    const int wholeDigits = std::max(DigitCount64(rounded) - decimals, 1);
+    const int length = wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* p = out + length;
+    for (int i = 0; i < decimals; ++i, rounded /= 10) *--p = static_cast<char>('0' + rounded % 10);
+    if (decimals > 0) *--p = '.';
+    for (int i = 0; i < wholeDigits; ++i, rounded /= 10) {
+        *--p = static_cast<char>('0' + rounded % 10);
+    }
+    return out + length;
+}
 
 char* WriteShortestFixed(char* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);

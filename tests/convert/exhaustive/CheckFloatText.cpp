@@ -1,10 +1,13 @@
-// Proves FormatValue's shortest form (kShortestDecimals, the full precision of LAS and CSV) equal
-// to std::to_chars(..., std::chars_format::fixed) for every float bit pattern, NaN and infinity
-// included, and checks that it stays within its room of kMaxValueChars bytes.
+// Proves FormatValue, the value text of LAS and CSV, equal to std::to_chars for every float bit
+// pattern: the shortest form (kShortestDecimals, the default) against std::to_chars(...,
+// std::chars_format::fixed), NaN and infinity included, or N decimals (--decimals N) against
+// std::to_chars(..., std::chars_format::fixed, N) for the finite patterns, which are all that
+// the writers pass. It also checks that nothing is written past the room of kMaxValueChars.
 //
-// Usage: check_shortest_float [--step=N] [--threads=N]
-//   --step     check every Nth bit pattern only, for a quick trial run
-//   --threads  threads to check with (default: one per core)
+// Usage: check_float_text [--decimals=N] [--step=N] [--threads=N]
+//   --decimals  check N decimals (0 to 20) instead of the shortest form
+//   --step      check every Nth bit pattern only, for a quick trial run
+//   --threads   threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
 
 #include <algorithm>
@@ -28,6 +31,7 @@ using bw::exhaustive::kChunkCount;
 using bw::exhaustive::kChunkSize;
 using bw::exhaustive::kMaxReported;
 using bw::exhaustive::kPatternCount;
+using bw::exhaustive::ParseNumber;
 using bw::exhaustive::PrintProgress;
 using bw::exhaustive::PrintVerdict;
 using bw::exhaustive::RunOnThreads;
@@ -38,6 +42,7 @@ constexpr char kGuard = '#';
 constexpr std::size_t kGuardBytes = 16;
 
 struct Shared {
+    int decimals = bw::kShortestDecimals;
     std::uint64_t step = 1;
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<std::uint64_t> mismatches{0};
@@ -58,13 +63,19 @@ void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
     std::fflush(stdout);
 }
 
-// Checks one pattern; `room` is kMaxValueChars bytes followed by kGuardBytes guard bytes.
-void CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
+// Checks one pattern, unless it is NaN or infinity with --decimals; `room` is kMaxValueChars
+// bytes followed by kGuardBytes guard bytes. Returns whether it checked.
+bool CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
     const auto value = std::bit_cast<float>(bits);
+    const bool shortest = shared.decimals == bw::kShortestDecimals;
+    if (!shortest && (bits & 0x7F800000u) == 0x7F800000u) return false;
     char expected[bw::kMaxValueChars];
     const std::to_chars_result library =
-        std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed);
-    const char* end = bw::FormatValue(room, value, bw::kShortestDecimals);
+        shortest
+            ? std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed)
+            : std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed,
+                            shared.decimals);
+    const char* end = bw::FormatValue(room, value, shared.decimals);
     const auto length = static_cast<std::size_t>(library.ptr - expected);
     const bool inRoom = end >= room && end <= room + bw::kMaxValueChars;
     if (library.ec != std::errc{} || !inRoom || static_cast<std::size_t>(end - room) != length ||
@@ -82,6 +93,7 @@ void CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
             break;
         }
     }
+    return true;
 }
 
 void Work(Shared& shared) {
@@ -95,8 +107,7 @@ void Work(Shared& shared) {
         // Patterns first, first + step, ... belong to this chunk when they fall inside it.
         for (std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
              pattern < first + kChunkSize; pattern += shared.step) {
-            CheckPattern(shared, static_cast<std::uint32_t>(pattern), room);
-            ++checked;
+            if (CheckPattern(shared, static_cast<std::uint32_t>(pattern), room)) ++checked;
         }
         shared.checked += checked;
 
@@ -113,8 +124,15 @@ int main(int argc, char** argv) {
     Shared shared;
     RunOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (!TakeRunOption(argv[i], options)) {
-            std::fprintf(stderr, "usage: %s [--step=N] [--threads=N]\n  bad argument '%s'\n",
+        long value = 0;
+        if (TakeRunOption(argv[i], options)) continue;
+        if (std::strncmp(argv[i], "--decimals=", 11) == 0 &&
+            ParseNumber(argv[i] + 11, 0, bw::kMaxValueDecimals, value)) {
+            shared.decimals = static_cast<int>(value);
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--decimals=N] [--step=N] [--threads=N]\n"
+                         "  bad argument '%s'\n",
                          argv[0], argv[i]);
             return 2;
         }
@@ -126,7 +144,12 @@ int main(int argc, char** argv) {
         std::printf("checking every %llu-th of the 2^32 bit patterns",
                     static_cast<unsigned long long>(shared.step));
     }
-    std::printf(" against std::to_chars on %u threads\n", options.threads);
+    if (shared.decimals == bw::kShortestDecimals) {
+        std::printf(", shortest form, against std::to_chars on %u threads\n", options.threads);
+    } else {
+        std::printf(", finite ones with %d decimals, against std::to_chars on %u threads\n",
+                    shared.decimals, options.threads);
+    }
     std::fflush(stdout);
 
     shared.start = std::chrono::steady_clock::now();

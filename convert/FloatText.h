@@ -4,8 +4,9 @@
 
 namespace bw {
 
-/// Room that WriteShortestFixed needs: a sign, "0.", 44 zeros and a digit for the smallest
-/// float, and slack for the fixed-size copies that place the digits.
+/// Room that WriteShortestFixed and WriteFixedDecimals need: a sign, "0.", 44 zeros and a digit
+/// for the smallest float, and slack for the fixed-size copies that place the digits; a sign,
+/// 39 digits, a point and 20 decimals at most.
 inline constexpr std::size_t kMaxShortestFixedChars = 64;
 
 /// Writes `value` in fixed notation with the fewest digits that read back as exactly the same
@@ -16,5 +17,11 @@ inline constexpr std::size_t kMaxShortestFixedChars = 64;
 /// kMaxShortestFixedChars bytes; bytes within that room past the returned end may be
 /// overwritten. Returns the end of what was written.
 char* WriteShortestFixed(char* out, float value);
+
+/// Writes `value` with exactly `decimals` decimals (0 to 20), rounded from its exact binary value
+/// to nearest, ties to even: the bytes of std::to_chars(out, out + kMaxShortestFixedChars, value,
+/// std::chars_format::fixed, decimals), as printf's "%.*f" writes them. `out` needs
+/// kMaxShortestFixedChars bytes; returns the end of what was written.
+char* WriteFixedDecimals(char* out, float value, int decimals);
 
 }  // namespace bw

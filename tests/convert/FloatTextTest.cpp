@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
+#include "FloatText.h"
 #include "NumberFormat.h"
-#include "ShortestFloat.h"
 
 namespace bw {
 namespace {
@@ -22,11 +22,11 @@ float FromBits(std::uint32_t bits) {
 // The full-precision text of LAS and CSV, through FormatValue, in a room followed by guard bytes
 // that must stay untouched: bytes past the end but within the room may change, bytes past the
 // room may not.
-std::string Shortest(float value) {
+std::string Text(float value, int decimals) {
     constexpr char kGuard = '#';
     char buffer[kMaxValueChars + 16];
     std::memset(buffer, kGuard, sizeof buffer);
-    const char* end = FormatValue(buffer, value, kShortestDecimals);
+    const char* end = FormatValue(buffer, value, decimals);
     EXPECT_GE(end, buffer);
     EXPECT_LE(end, buffer + kMaxValueChars);
     for (const char* p = buffer + kMaxValueChars; p < buffer + sizeof buffer; ++p) {
@@ -39,15 +39,23 @@ std::string Shortest(float value) {
     return std::string(static_cast<const char*>(buffer), end);
 }
 
-std::string Library(float value) {
+std::string Shortest(float value) {
+    return Text(value, kShortestDecimals);
+}
+
+// std::to_chars's text: the shortest form, or `decimals` decimals.
+std::string Library(float value, int decimals = kShortestDecimals) {
     char buffer[kMaxValueChars];
     const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        decimals < 0
+            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                            decimals);
     EXPECT_EQ(result.ec, std::errc{});
     return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-TEST(ShortestFloat, WritesTheCases) {
+TEST(ShortestValueText, WritesTheCases) {
     struct Case {
         float value;
         const char* text;
@@ -115,7 +123,7 @@ TEST(ShortestFloat, WritesTheCases) {
 }
 
 // Callers never pass NaN or infinity, but should one arrive it gets the library's text.
-TEST(ShortestFloat, WritesNonFiniteValuesAsTheLibraryDoes) {
+TEST(ShortestValueText, WritesNonFiniteValuesAsTheLibraryDoes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const float value : {inf, -inf, nan, -nan, FromBits(0x7F800001u)}) {
@@ -126,13 +134,13 @@ TEST(ShortestFloat, WritesNonFiniteValuesAsTheLibraryDoes) {
 // Compares with the library and stops after a few reported mismatches to keep the log readable.
 class LibraryComparison {
   public:
-    void Check(std::uint32_t bits) {
+    void Check(std::uint32_t bits, int decimals = kShortestDecimals) {
         const float value = FromBits(bits);
-        const std::string actual = Shortest(value);
-        const std::string expected = Library(value);
+        const std::string actual = Text(value, decimals);
+        const std::string expected = Library(value, decimals);
         if (actual != expected && ++mismatches_ <= 10) {
-            ADD_FAILURE() << "bits 0x" << std::hex << bits << ": got '" << actual
-                          << "', std::to_chars gives '" << expected << "'";
+            ADD_FAILURE() << "bits 0x" << std::hex << bits << std::dec << " decimals " << decimals
+                          << ": got '" << actual << "', std::to_chars gives '" << expected << "'";
         }
     }
 
@@ -141,8 +149,8 @@ class LibraryComparison {
 };
 
 // Every 8191th bit pattern: every exponent, both signs, NaN and infinity among them. The whole
-// range is checked by tests/convert/exhaustive/check_shortest_float.
-TEST(ShortestFloat, MatchesTheLibraryForSampledBitPatterns) {
+// range is checked by tests/convert/exhaustive/check_float_text.
+TEST(ShortestValueText, MatchesTheLibraryForSampledBitPatterns) {
     LibraryComparison comparison;
     for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 8191) {
         comparison.Check(static_cast<std::uint32_t>(bits));
@@ -151,7 +159,7 @@ TEST(ShortestFloat, MatchesTheLibraryForSampledBitPatterns) {
 
 // Uniform bit patterns rarely land where log values live; these do, 2^-20 to 2^30, and also
 // at the bottom of each binade, where the gap below is half the gap above.
-TEST(ShortestFloat, MatchesTheLibraryForRandomEverydayMagnitudes) {
+TEST(ShortestValueText, MatchesTheLibraryForRandomEverydayMagnitudes) {
     std::mt19937 random(2026u);
     std::uniform_int_distribution<std::uint32_t> exponent(127 - 20, 127 + 30);
     std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
@@ -163,6 +171,76 @@ TEST(ShortestFloat, MatchesTheLibraryForRandomEverydayMagnitudes) {
     for (std::uint32_t biased = 1; biased < 255; ++biased) {
         for (const std::uint32_t low : {0u, 1u, 2u, 0x7FFFFFu})
             comparison.Check(biased << 23 | low);
+    }
+}
+
+TEST(DecimalsValueText, WritesTheCases) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The sign comes from the sign bit, also where the digits round to zero.
+        {0.0f, 2, "0.00"},
+        {-0.0f, 2, "-0.00"},
+        {-0.001f, 1, "-0.0"},
+        {-1e-30f, 1, "-0.0"},
+        {1e-30f, 5, "0.00000"},
+        {std::numeric_limits<float>::denorm_min(), 11, "0.00000000000"},
+        {FLT_MIN, 20, "0.00000000000000000000"},
+        // No point without decimals.
+        {0.5f, 0, "0"},
+        {1.5f, 0, "2"},
+        {2.5f, 0, "2"},
+        {3.5f, 0, "4"},
+        {8388607.5f, 0, "8388608"},
+        // Ties of the exact binary value go to the even digit; 0.05f and 99.995f lie above
+        // their decimals, 0.0005f's neighbour below.
+        {0.125f, 2, "0.12"},
+        {0.375f, 2, "0.38"},
+        {-7.25f, 1, "-7.2"},
+        {0.05f, 1, "0.1"},
+        {99.995f, 2, "100.00"},
+        {0.00049999997f, 3, "0.000"},
+        // Digits of the exact binary value, up to the most decimals.
+        {123.456f, 11, "123.45600128174"},
+        {1.0f / 3.0f, 20, "0.33333334326744079590"},
+        // Whole numbers from 2^24 up, and the largest float.
+        {16777216.0f, 2, "16777216.00"},
+        {33554436.0f, 1, "33554436.0"},
+        {67108864.0f, 2, "67108864.00"},
+        {FLT_MAX, 1, "340282346638528859811704183484516925440.0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(c.value, c.decimals), c.text)
+            << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(c.value);
+        EXPECT_EQ(Library(c.value, c.decimals), c.text) << "the library disagrees with the case";
+    }
+}
+
+// Every 65521st finite bit pattern at every count of decimals; the exhaustive checker takes
+// one count of decimals at a time (--decimals N).
+TEST(DecimalsValueText, MatchesTheLibraryForSampledBitPatterns) {
+    LibraryComparison comparison;
+    for (int decimals = 0; decimals <= kMaxValueDecimals; ++decimals) {
+        for (auto bits = static_cast<std::uint64_t>(decimals); bits < (std::uint64_t{1} << 32);
+             bits += 65521) {
+            const auto pattern = static_cast<std::uint32_t>(bits);
+            if ((pattern & 0x7F800000u) != 0x7F800000u) comparison.Check(pattern, decimals);
+        }
+    }
+}
+
+// Log values with the few decimals that users ask for.
+TEST(DecimalsValueText, MatchesTheLibraryForRandomEverydayMagnitudes) {
+    std::mt19937 random(17u);
+    std::uniform_int_distribution<std::uint32_t> exponent(127 - 20, 127 + 30);
+    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
+    LibraryComparison comparison;
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
+        comparison.Check(sign | (exponent(random) << 23) | fraction(random), i % 8);
     }
 }
 
