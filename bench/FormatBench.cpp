@@ -125,11 +125,10 @@ BENCHMARK(BlockOfCells)
     ->ArgsProduct({{0, 1}, {0}, {0, 1, 2, 3, -1}})
     ->ArgsProduct({{0}, {1}, {0, 1, 2, 3, -1}});
 
-// LAS and CSV values at full precision, a comma and the shortest exact text of each, one value
-// at a time: our formatter (FormatValue) against the library's std::to_chars, which writes the
-// same bytes.
+// LAS and CSV values, one value at a time after a comma: FormatValue with `decimals`, or the
+// library's std::to_chars, which writes the same bytes as the shortest form.
 template <bool kLibrary>
-void ShortestValues(benchmark::State& state) {
+void ValueCells(benchmark::State& state, int decimals) {
     const std::vector<float>& rows = Rows(state.range(0));
     std::vector<char> out(kCurves * (bw::kMaxValueChars + 1));
     for (auto _ : state) {
@@ -142,7 +141,7 @@ void ShortestValues(benchmark::State& state) {
                     p = std::to_chars(p, p + bw::kMaxValueChars, value, std::chars_format::fixed)
                             .ptr;
                 } else {
-                    p = bw::FormatValue(p, value, bw::kShortestDecimals);
+                    p = bw::FormatValue(p, value, decimals);
                 }
             }
             benchmark::DoNotOptimize(p);
@@ -152,34 +151,27 @@ void ShortestValues(benchmark::State& state) {
     SetLabel(state);
 }
 
+// Full precision, the shortest exact text: ours against the library's.
 void ShortestOurs(benchmark::State& state) {
-    ShortestValues<false>(state);
+    ValueCells<false>(state, bw::kShortestDecimals);
 }
 BENCHMARK(ShortestOurs)->Arg(0)->Arg(1);
 
 void ShortestToChars(benchmark::State& state) {
-    ShortestValues<true>(state);
+    ValueCells<true>(state, bw::kShortestDecimals);
 }
 BENCHMARK(ShortestToChars)->Arg(0)->Arg(1);
 
-// The same cells with three decimals (--decimals 3), the table's formatter through FormatValue.
+// --decimals 3, the table's formatter through FormatValue, and --decimals 2.
 void ThreeDecimalValues(benchmark::State& state) {
-    const std::vector<float>& rows = Rows(state.range(0));
-    std::vector<char> out(kCurves * (bw::kMaxValueChars + 1));
-    for (auto _ : state) {
-        for (std::size_t r = 0; r < kRows; ++r) {
-            char* p = out.data();
-            for (std::size_t i = 0; i < kCurves; ++i) {
-                *p++ = ',';
-                p = bw::FormatValue(p, rows[r * kCurves + i], 3);
-            }
-            benchmark::DoNotOptimize(p);
-        }
-        benchmark::ClobberMemory();
-    }
-    SetLabel(state);
+    ValueCells<false>(state, 3);
 }
 BENCHMARK(ThreeDecimalValues)->Arg(0)->Arg(1);
+
+void TwoDecimalValues(benchmark::State& state) {
+    ValueCells<false>(state, 2);
+}
+BENCHMARK(TwoDecimalValues)->Arg(0)->Arg(1);
 
 // Drops what the writer hands on, so the figure is the writer's alone.
 class DiscardSink final : public bw::ByteSink {

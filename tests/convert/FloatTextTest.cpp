@@ -157,16 +157,19 @@ TEST(ShortestValueText, MatchesTheLibraryForSampledBitPatterns) {
     }
 }
 
-// Uniform bit patterns rarely land where log values live; these do, 2^-20 to 2^30, and also
-// at the bottom of each binade, where the gap below is half the gap above.
-TEST(ShortestValueText, MatchesTheLibraryForRandomEverydayMagnitudes) {
+// Uniform bit patterns rarely land where log values live; these do, 2^-20 to 2^30, in the
+// shortest form and with the few decimals users ask for, and also at the bottom of each binade,
+// where the gap below is half the gap above.
+TEST(ValueText, MatchesTheLibraryForRandomEverydayMagnitudes) {
     std::mt19937 random(2026u);
     std::uniform_int_distribution<std::uint32_t> exponent(127 - 20, 127 + 30);
     std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
     LibraryComparison comparison;
     for (int i = 0; i < 100000; ++i) {
         const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
-        comparison.Check(sign | (exponent(random) << 23) | fraction(random));
+        const std::uint32_t bits = sign | (exponent(random) << 23) | fraction(random);
+        comparison.Check(bits);
+        comparison.Check(bits, i % 8);
     }
     for (std::uint32_t biased = 1; biased < 255; ++biased) {
         for (const std::uint32_t low : {0u, 1u, 2u, 0x7FFFFFu})
@@ -229,18 +232,6 @@ TEST(DecimalsValueText, MatchesTheLibraryForSampledBitPatterns) {
             const auto pattern = static_cast<std::uint32_t>(bits);
             if ((pattern & 0x7F800000u) != 0x7F800000u) comparison.Check(pattern, decimals);
         }
-    }
-}
-
-// Log values with the few decimals that users ask for.
-TEST(DecimalsValueText, MatchesTheLibraryForRandomEverydayMagnitudes) {
-    std::mt19937 random(17u);
-    std::uniform_int_distribution<std::uint32_t> exponent(127 - 20, 127 + 30);
-    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
-    LibraryComparison comparison;
-    for (int i = 0; i < 100000; ++i) {
-        const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
-        comparison.Check(sign | (exponent(random) << 23) | fraction(random), i % 8);
     }
 }
 
