@@ -58,7 +58,7 @@ struct PowerIndex {
     std::uint8_t binadeBottom[-kLowestExponent];
 };
 
-constexpr bool AtMost(int powerOf2, Wide n) {
+constexpr bool PowerOf2AtMost(int powerOf2, Wide n) {
     return powerOf2 <= 0 || BitLength(n) - 1 >= powerOf2;
 }
 
@@ -66,10 +66,10 @@ constexpr PowerIndex MakePowerIndex() {
     PowerIndex index{};
     for (int e = kLowestExponent; e < 0; ++e) {
         int j = 0;
-        while (!AtMost(-e - j, kPowersOf5.power[j])) ++j;
+        while (!PowerOf2AtMost(-e - j, kPowersOf5.power[j])) ++j;
         index.regular[e - kLowestExponent] = static_cast<std::uint8_t>(j);
         j = 0;
-        while (!AtMost(2 - e - j, Times(kPowersOf5.power[j], 3))) ++j;
+        while (!PowerOf2AtMost(2 - e - j, Times(kPowersOf5.power[j], 3))) ++j;
         index.binadeBottom[e - kLowestExponent] = static_cast<std::uint8_t>(j);
     }
     return index;
@@ -109,9 +109,9 @@ struct Scaled {
 // a remainder. The bounds are compared only with multiples of 4 and with 4s + 2, and against an
 // even number a value rounded this way compares exactly as the exact quotient does: a nonzero
 // remainder makes it odd, so it equals no even number, and it stays on the same side of each.
-// For j above kMaxNarrowPower; the product is formed exactly in five 32-bit limbs (each partial
-// product plus carry stays below 2^64). The quotient is below 2^30, since c < 2^26 and 2^e * 10^j <
-// 40/3, so two limbs from the shift position hold it.
+// For j above kMaxNarrowPower. The product is formed exactly in five 32-bit limbs (each partial
+// product plus carry stays below 2^64). The quotient is below 2^30, since c < 2^26 and
+// 2^e * 10^j < 40/3, so the two limbs from the shift position on hold it.
 std::uint64_t WideRoundToOdd(std::uint64_t c, const Wide& power, unsigned shift) {
     const std::uint32_t factors[4] = {
         static_cast<std::uint32_t>(power.low), static_cast<std::uint32_t>(power.low >> 32),
@@ -166,8 +166,10 @@ inline Decimal ShortestDecimal(std::uint32_t m, int e, bool binadeBottom) {
     Scaled scaled;
     unsigned scale;
     if (j <= kMaxNarrowPower) [[likely]] {
-        // Exact: c < 2^26 and 5^j < 2^38. The candidates shifted up stay below 2^64, since
-        // they are within 40 * 2^shift of the upper end and that is far below 2^64 - 2^63.2.
+        // Exact: c < 2^26 and 5^j < 2^38, so the products are below 2^63.2. A candidate
+        // shifted up lies at most 40 * 2^shift above the upper end, and since the scaled float
+        // (the product over 2^shift) is at least 4 * 2^23, 2^shift is below 2^39: the
+        // comparisons cannot overflow either.
         const std::uint64_t power = kPowersOf5.power[j].low;
         const std::uint64_t product = center * power;
         scaled = {product, product - (center - lowerEnd) * power, product + 2 * power};
