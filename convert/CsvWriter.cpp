@@ -69,7 +69,8 @@ CsvWriter::CsvWriter(OutputBuffer& out, const ConversionSettings& settings, Outp
       byteOrderMark_(context.csvByteOrderMark),
       safe_(context.csvSafe),
       grid_(context.grid),
-      decimals_(context.valueDecimals) {
+      decimals_(context.valueDecimals),
+      rows_(out, grid_, decimals_) {
     const std::vector<int> indexes = SelectedIndexes(settings, context.names.size());
     header_ = context.csvMnemonics
                   ? CsvMnemonicNames(context.names, indexes, context.mnemonics.get())
@@ -85,20 +86,24 @@ void CsvWriter::Begin() {
     out_.Append(kLineEnd);
 }
 
-void CsvWriter::Row(float depth, std::span<const float> values) {
+RowWriterMaker CsvWriter::RowWriters() const {
+    return [this](OutputBuffer& out) { return std::make_unique<CsvRows>(out, grid_, decimals_); };
+}
+
+void CsvRows::Row(float depth, std::span<const float> values) {
     char text[kMaxValueChars];
     const char* end = FormatValue(text, depth, kShortestDecimals);
     out_.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
     Values(values);
 }
 
-void CsvWriter::GridRow(std::uint64_t index, double, std::span<const float> values) {
+void CsvRows::GridRow(std::uint64_t index, double, std::span<const float> values) {
     out_.Commit(grid_.FormatPoint(out_.Reserve(kMaxGridDepthChars), index));
     Values(values);
 }
 
 // The value cells and the line end, after the depth cell.
-void CsvWriter::Values(std::span<const float> values) {
+void CsvRows::Values(std::span<const float> values) {
     // A log holds at most 64 curves, and their row fits one reservation; anything wider (no log
     // can give it) takes one reservation per cell.
     const std::size_t room = kMaxCell * values.size() + kLineEnd.size();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ConversionSettings.h"
+#include "ExactGrid.h"
 #include "OutputBuffer.h"
 #include "OutputWriter.h"
 
@@ -30,31 +33,48 @@ std::string CsvField(std::string_view text);
 /// spreadsheet would run as a formula; other text unchanged. For --csv-safe text cells only.
 std::string DefusedCsvText(std::string_view text);
 
+/// The data rows of a CSV file: the depth of a grid row written exactly from `grid`, of any
+/// other row in its shortest exact form, then each value in its shortest exact form (or
+/// `decimals` decimals), unpadded; a value that is not a finite number is an empty cell. Each
+/// row stands alone, so blocks of rows can be written apart.
+class CsvRows final : public RowSink {
+  public:
+    /// Writes rows into `out`.
+    CsvRows(OutputBuffer& out, const ExactGrid& grid, int decimals)
+        : out_(out), grid_(grid), decimals_(decimals) {}
+    void Row(float depth, std::span<const float> values) override;
+    void GridRow(std::uint64_t index, double depth, std::span<const float> values) override;
+
+  private:
+    void Values(std::span<const float> values);
+
+    OutputBuffer& out_;
+    ExactGrid grid_;
+    int decimals_;
+};
+
 /// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row (names, or the
 /// LAS mnemonics when the context asks for them), then one row per point of the context's exact
 /// grid with its depth written exactly and each value in its shortest exact form (or the
 /// context's fixed decimals), unpadded; a value that is not a finite number is an empty cell.
 /// Every line ends with CR LF.
-class CsvWriter final : public OutputWriter, private RowSink {
+class CsvWriter final : public OutputWriter {
   public:
     /// Writes into `out` the selected curves of `settings`, named from `context`.
     CsvWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context);
     void Begin() override;
-    RowSink& Rows() override { return *this; }
+    RowSink& Rows() override { return rows_; }
     void Finish(const PassResult&) override {}
+    RowWriterMaker RowWriters() const override;
 
   private:
-    /// A row off the grid: its depth in its shortest exact form.
-    void Row(float depth, std::span<const float> values) override;
-    void GridRow(std::uint64_t index, double depth, std::span<const float> values) override;
-    void Values(std::span<const float> values);
-
     OutputBuffer& out_;
     std::vector<std::string> header_;
     bool byteOrderMark_;
     bool safe_;
     ExactGrid grid_;
     int decimals_;
+    CsvRows rows_;
 };
 
 }  // namespace bw

@@ -60,6 +60,17 @@ void OutputBuffer::Append(std::string_view bytes) {
     }
 }
 
+void OutputBuffer::AppendBlock(std::string_view bytes) {
+    // A copy costs less than an extra call into the system for a few kilobytes.
+    if (bytes.size() <= kMaxReserve) {
+        Append(bytes);
+        return;
+    }
+    Flush();
+    flushed_ += bytes.size();
+    sink_.Write(bytes.data(), bytes.size());
+}
+
 void OutputBuffer::Flush() {
     if (used_ == 0) return;
     // Counted as flushed before the write, so that a failed write is not retried by a later

@@ -78,8 +78,20 @@ class OutputBuffer {
         ++used_;
     }
 
+    /// Appends bytes formatted elsewhere: a short run is copied like Append, a long one goes to
+    /// the sink as it is, after what is buffered, without a copy.
+    void AppendBlock(std::string_view bytes);
+
     /// Hands everything buffered to the sink.
     void Flush();
+    /// The bytes taken and not yet handed to the sink.
+    std::string_view Buffered() const { return {data_.get(), used_}; }
+    /// Forgets the buffered bytes unwritten and starts counting again from zero, so that the
+    /// buffer can hold a new block.
+    void Clear() {
+        used_ = 0;
+        flushed_ = 0;
+    }
     /// Bytes taken so far, flushed or not.
     std::uint64_t Size() const { return flushed_ + used_; }
 

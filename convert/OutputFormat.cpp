@@ -20,6 +20,9 @@ class TableOutput final : public OutputWriter {
     }
     RowSink& Rows() override { return rows_; }
     void Finish(const PassResult&) override {}
+    RowWriterMaker RowWriters() const override {
+        return [this](OutputBuffer& out) { return std::make_unique<TableWriter>(out, settings_); };
+    }
 
   private:
     OutputBuffer& out_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ struct OutputContext {
     int valueDecimals = -1;
 };
 
+class OutputBuffer;
+
+/// Makes a second row writer of the same rows, formatting into `out`: the writer's own row code
+/// bound to another buffer, so that blocks of rows can be formatted apart (on other threads).
+using RowWriterMaker = std::function<std::unique_ptr<RowSink>(OutputBuffer& out)>;
+
 /// One whole output file: what precedes the rows, the rows, and what follows them. A run calls
 /// Begin, hands the pass Rows(), then calls Finish with what the pass reports.
 class OutputWriter {
@@ -56,6 +63,10 @@ class OutputWriter {
     virtual RowSink& Rows() = 0;
     /// Completes the file once the pass has ended.
     virtual void Finish(const PassResult& pass) = 0;
+    /// Row writers for blocks of rows formatted apart, each row alone; empty when a row's bytes
+    /// depend on the rows before it or the rows are not written in order (a writer that keeps
+    /// them back).
+    virtual RowWriterMaker RowWriters() const { return {}; }
 };
 
 /// One column's wish for a name: `name` when `usable`, otherwise a name made from `index`.

@@ -6,6 +6,7 @@
 #include "FloatEnvironment.h"
 #include "OutputFile.h"
 #include "OutputPath.h"
+#include "RowPipeline.h"
 
 namespace bw {
 namespace {
@@ -92,14 +93,19 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
                           .valueDecimals = request.valueDecimals};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();
+    const std::vector<int> selected =
+        SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
     // The table keeps the window's arithmetic; the exports lie on an exact grid.
+    auto resample = [&](RowSink& rows) {
+        return request.format == OutputFormat::Table
+                   ? ResampleFrames(settings, log, rows, passProgress)
+                   : ResampleOnGrid(plan.grid, selected, log, rows, passProgress);
+    };
+    const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
     const PassResult pass =
-        request.format == OutputFormat::Table
-            ? ResampleFrames(settings, log, writer->Rows(), passProgress)
-            : ResampleOnGrid(plan.grid,
-                             SelectedIndexes(settings, static_cast<std::size_t>(
-                                                           ListedCurveCount(log.header))),
-                             log, writer->Rows(), passProgress);
+        rowWriters ? RunPipelinedPass(out, rowWriters, selected.size(),
+                                      PipelineShape{.threads = request.threads}, resample)
+                   : resample(writer->Rows());
     writer->Finish(pass);
     out.Flush();
 

@@ -45,6 +45,10 @@ struct RunRequest {
     int valueDecimals = -1;
     bool csvSafe = false;  ///< CSV: text cells that a spreadsheet would run start with '
     bool sync = true;      ///< sync the table and its folder to the disk before reporting success
+    /// Threads the run may use, its own included. With more than one, the rows of a table or CSV
+    /// of more than one block are formatted on the others while this one reads and writes; the
+    /// bytes, the progress and the warnings are the same.
+    unsigned threads = 1;
 };
 
 /// What a completed run reports.
