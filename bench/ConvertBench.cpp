@@ -200,6 +200,20 @@ int main(int argc, char** argv) {
                 bw::ConvertToSink(Request("", p.stepText), opened.log, discard);
             Print("engine, formatting only (output dropped)", inMemory.bytes, timer);
 
+            // The same two on two threads: the rows formatted on a second one while this one
+            // reads, resamples and writes (cpu: this thread's share).
+            bw::RunRequest pipelined = Request(engineOut + ".2", p.stepText);
+            pipelined.threads = 2;
+            opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+            timer = Timer{};
+            const bw::RunReport twoThreads = bw::RunConversion(pipelined, opened.log);
+            Print("engine, 2 threads, into a file", twoThreads.bytes, timer);
+            std::filesystem::remove(engineOut + ".2");
+            opened = bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+            timer = Timer{};
+            (void)bw::ConvertToSink(pipelined, opened.log, discard);
+            Print("engine, 2 threads, formatting only", inMemory.bytes, timer);
+
             if (engineOnly) {
                 std::filesystem::remove(engineOut);
                 continue;

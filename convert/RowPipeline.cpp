@@ -294,8 +294,8 @@ std::size_t PipelineBlocks(unsigned threads) {
     return 2 + static_cast<std::size_t>(std::max(threads, 1u));
 }
 
-PassResult RunPipelinedPass(OutputBuffer& out, const RowWriterMaker& makeWriter,
-                            std::size_t values, const PipelineShape& shape,
+PassResult RunPipelinedPass(OutputBuffer& out, const RowWriterMaker& makeWriter, std::size_t values,
+                            const PipelineShape& shape,
                             const std::function<PassResult(RowSink& rows)>& pass) {
     Pipeline pipeline(out, makeWriter, values, shape);
     const PassResult result = pass(pipeline);

@@ -33,8 +33,8 @@ std::size_t PipelineBlocks(unsigned threads);
 /// block is full: a pass of one block starts none.
 /// Returns what `pass` returns. An exception from `pass`, from `out`'s sink or from a row
 /// writer (at its block's turn) ends the pass on the calling thread with the workers joined.
-PassResult RunPipelinedPass(OutputBuffer& out, const RowWriterMaker& makeWriter,
-                            std::size_t values, const PipelineShape& shape,
+PassResult RunPipelinedPass(OutputBuffer& out, const RowWriterMaker& makeWriter, std::size_t values,
+                            const PipelineShape& shape,
                             const std::function<PassResult(RowSink& rows)>& pass);
 
 }  // namespace bw

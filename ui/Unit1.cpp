@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "Appearance.h"
@@ -701,6 +702,8 @@ void TForm1::Button5Click(QObject* /*Sender*/) {
     }
     request.selectedCount = SelectedCount_;
     request.decimalSeparator = separator;
+    // The window converts one file at a time: a second core formats its rows.
+    request.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
 
     bw::RunReport report;
     {

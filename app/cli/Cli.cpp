@@ -113,7 +113,7 @@ std::string OutputTarget(const std::string& output) {
 }
 
 Outcome ConvertOne(const PlannedFile& file, const PlannedFile* plotFile, const CliOptions& options,
-                   Console& console, bool showProgress) {
+                   Console& console, bool showProgress, unsigned threads) {
     Outcome outcome;
     outcome.started = true;
     if (plotFile != nullptr && plotFile->refusal) outcome.plotError = *plotFile->refusal;
@@ -150,8 +150,8 @@ Outcome ConvertOne(const PlannedFile& file, const PlannedFile* plotFile, const C
     try {
         // The window starts in decimetre mode, and every INPUT is treated as the first log opened.
         OpenResult opened = OpenInput(file.input);
-        const RunRequest request =
-            RequestForFile(options, opened, file.input, OutputTarget(file.output));
+        RunRequest request = RequestForFile(options, opened, file.input, OutputTarget(file.output));
+        request.threads = threads;
         if (plotFile != nullptr && !plotFile->refusal) {
             outcome.plot = PlotRequestFor(request, opened.log, *plotFile, options);
         }
@@ -236,22 +236,30 @@ int RunBatch(const CliOptions& options, const PlotWriter& plotWriter) {
     const InterruptGuard interrupts;
     std::vector<Outcome> outcomes(plan.size());
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
+    auto work = [&](unsigned fileThreads) {
         for (std::size_t i = next++; i < plan.size() && StopSignal() == 0; i = next++) {
             outcomes[i] = ConvertOne(plan[i], plotPlan.empty() ? nullptr : &plotPlan[i], options,
-                                     console, showProgress);
+                                     console, showProgress, fileThreads);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
-    const std::size_t threads = std::min({wanted, plan.size(), kMaxThreads});
+    const std::size_t wanted =
+        std::min(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores, kMaxThreads);
+    // -j bounds every thread of the batch: files take them first, one each, and the threads
+    // left over go to the files running, to format their rows.
+    const std::size_t threads = std::min(wanted, plan.size());
+    auto threadsOf = [&](std::size_t t) {
+        const std::size_t spare = wanted - std::max<std::size_t>(threads, 1);
+        const std::size_t share = threads == 0 ? 0 : spare / threads + (t < spare % threads);
+        return static_cast<unsigned>(1 + share);
+    };
     std::atomic<std::size_t> finished{0};
     std::vector<std::thread> pool;
     std::vector<pthread_t> handles;
     for (std::size_t t = 0; t < threads; ++t) {
         try {
-            pool.emplace_back([&] {
-                work();
+            pool.emplace_back([&, t] {
+                work(threadsOf(t));
                 ++finished;
             });
             handles.push_back(pool.back().native_handle());
@@ -260,7 +268,7 @@ int RunBatch(const CliOptions& options, const PlotWriter& plotWriter) {
         }
     }
     if (pool.empty()) {
-        work();
+        work(static_cast<unsigned>(wanted));
     } else {
         // The main thread only watches: a stop signal may reach any thread, while a worker may
         // wait in a system call (a FIFO no one reads, a stalled pipe); it wakes them until they

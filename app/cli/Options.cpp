@@ -532,7 +532,9 @@ Other:
                            table is written for it and the exit status is 1
       --no-clobber         keep every existing table and plot: an INPUT whose table (or
                            plot, when asked for) exists is skipped, and the summary counts it
-  -j, --jobs N             convert N files at once (default: the number of cores)
+  -j, --jobs N             use N threads in all (default: the number of cores): up to N
+                           files at once, and the threads left over format the rows of
+                           the tables and CSVs running (one large file with -j 2: two cores)
   -v, --verbose            a line for every table written, with its rows and size
   -q, --quiet              no progress bar and no summary; errors and warnings still show
   -h, --help               this text

@@ -40,7 +40,7 @@ struct CliOptions {
     std::optional<std::vector<int>> curveIndexes;        ///< --curve-indexes, all lists joined
     std::optional<std::int16_t> count;                   ///< --count
     bool info = false;                                   ///< --info
-    int jobs = 0;                                        ///< -j; 0 means one per core
+    int jobs = 0;  ///< -j: threads in all; 0 means one per core
     bool quiet = false;                                  ///< -q
     bool noSync = false;                                 ///< --no-sync
     bool csvSafe = false;                                ///< --csv-safe

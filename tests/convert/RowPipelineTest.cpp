@@ -41,8 +41,8 @@ int ThreadCount() {
 // Log-like values with every kind of cell mixed in: negatives, NaN, infinities and numbers too
 // wide for their cell, so that some rows spill past a block's usual room.
 float Sample(int frame, int curve, bool wide) {
-    const std::uint32_t h = static_cast<std::uint32_t>(frame * 2654435761u) ^
-                            static_cast<std::uint32_t>(curve * 40503u);
+    const std::uint32_t h = static_cast<std::uint32_t>(frame) * 2654435761u ^
+                            static_cast<std::uint32_t>(curve) * 40503u;
     if (wide) return (h % 2 == 0 ? 3.0e38f : -1.5e30f) / static_cast<float>(1 + h % 7);
     switch (h % 97) {
         case 0:
@@ -122,15 +122,16 @@ void ExpectSameOutcome(const Outcome& pipelined, const Outcome& single) {
     EXPECT_TRUE(pipelined.bytes == single.bytes) << "the bytes differ";
 }
 
+// How the rows are laid out.
+enum class Layout { Table, Tab, Concise, Csv, Las };
+
 struct SameBytesCase {
     const char* name;
     int curves;
-    int frames;  // 0: from the block size, plus `extra`
+    int frames;  // 0: as many as a block's rows, plus `extra`
     int extra;
     const char* step;
-    OutputFormat format = OutputFormat::Table;
-    bool tab = false;
-    bool concise = false;
+    Layout layout = Layout::Table;
     bool wide = false;
     std::size_t cutFrames = 0;  // the file ends after this many frames (0: whole)
 };
@@ -148,9 +149,11 @@ TEST_P(PipelinedRun, GivesTheBytesProgressAndWarningsOfOneThread) {
         log.resize(512 + c.cutFrames * static_cast<std::size_t>(c.curves) * 4 + 2);
     }
     RunRequest request = WholeLog(spec, c.step);
-    request.format = c.format;
-    request.tabMode = c.tab;
-    request.conciseMode = c.concise;
+    request.format = c.layout == Layout::Csv   ? OutputFormat::Csv
+                     : c.layout == Layout::Las ? OutputFormat::Las
+                                               : OutputFormat::Table;
+    request.tabMode = c.layout == Layout::Tab;
+    request.conciseMode = c.layout == Layout::Concise;
     const Outcome single = Convert(log, request, 1);
     ASSERT_EQ(single.error, "");
     EXPECT_EQ(single.warnings.size(), c.cutFrames > 0 ? 1u : 0u);
@@ -162,38 +165,24 @@ TEST_P(PipelinedRun, GivesTheBytesProgressAndWarningsOfOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipelinedRun,
-    ::testing::Values(
-        SameBytesCase{.name = "CopyPath", .curves = 8, .frames = 20000, .extra = 0,
-                      .step = "0.125"},
-        SameBytesCase{.name = "InterpolationPath", .curves = 8, .frames = 20000, .extra = 0,
-                      .step = "0.15"},
-        SameBytesCase{.name = "FinerThanTheInterval", .curves = 3, .frames = 6000, .extra = 0,
-                      .step = "0.05"},
-        SameBytesCase{.name = "TabMode", .curves = 8, .frames = 12000, .extra = 0,
-                      .step = "0.125", .tab = true},
-        SameBytesCase{.name = "ConciseMode", .curves = 8, .frames = 12000, .extra = 0,
-                      .step = "0.15", .concise = true},
-        SameBytesCase{.name = "SixtyFourCurves", .curves = 64, .frames = 3000, .extra = 0,
-                      .step = "0.125"},
-        SameBytesCase{.name = "WideNumbersSpill", .curves = 64, .frames = 2000, .extra = 0,
-                      .step = "0.125", .wide = true},
-        SameBytesCase{.name = "TinyLog", .curves = 2, .frames = 5, .extra = 0, .step = "0.125"},
-        SameBytesCase{.name = "OneFrame", .curves = 2, .frames = 1, .extra = 0, .step = "0.125"},
-        SameBytesCase{.name = "EndsEarlyWithItsWarning", .curves = 8, .frames = 20000,
-                      .extra = 0, .step = "0.15", .cutFrames = 15000},
-        SameBytesCase{.name = "OneRowShortOfABlock", .curves = 3, .frames = 0, .extra = -1,
-                      .step = "0.125"},
-        SameBytesCase{.name = "ExactlyABlock", .curves = 3, .frames = 0, .extra = 0,
-                      .step = "0.125"},
-        SameBytesCase{.name = "OneRowPastABlock", .curves = 3, .frames = 0, .extra = 1,
-                      .step = "0.125"},
-        SameBytesCase{.name = "CsvCopy", .curves = 8, .frames = 20000, .extra = 0,
-                      .step = "0.125", .format = OutputFormat::Csv},
-        SameBytesCase{.name = "CsvInterpolated", .curves = 8, .frames = 20000, .extra = 0,
-                      .step = "0.1", .format = OutputFormat::Csv},
-        SameBytesCase{.name = "LasStaysOnOneThread", .curves = 4, .frames = 9000, .extra = 0,
-                      .step = "0.125", .format = OutputFormat::Las}),
-    [](const ::testing::TestParamInfo<SameBytesCase>& info) { return info.param.name; });
+    ::testing::Values(SameBytesCase{"CopyPath", 8, 20000, 0, "0.125"},
+                      SameBytesCase{"InterpolationPath", 8, 20000, 0, "0.15"},
+                      SameBytesCase{"FinerThanTheInterval", 3, 6000, 0, "0.05"},
+                      SameBytesCase{"TabMode", 8, 12000, 0, "0.125", Layout::Tab},
+                      SameBytesCase{"ConciseMode", 8, 12000, 0, "0.15", Layout::Concise},
+                      SameBytesCase{"SixtyFourCurves", 64, 3000, 0, "0.125"},
+                      SameBytesCase{"WideNumbersSpill", 64, 2000, 0, "0.125", Layout::Table, true},
+                      SameBytesCase{"TinyLog", 2, 5, 0, "0.125"},
+                      SameBytesCase{"OneFrame", 2, 1, 0, "0.125"},
+                      SameBytesCase{"EndsEarlyWithItsWarning", 8, 20000, 0, "0.15", Layout::Table,
+                                    false, 15000},
+                      SameBytesCase{"OneRowShortOfABlock", 3, 0, -1, "0.125"},
+                      SameBytesCase{"ExactlyABlock", 3, 0, 0, "0.125"},
+                      SameBytesCase{"OneRowPastABlock", 3, 0, 1, "0.125"},
+                      SameBytesCase{"CsvCopy", 8, 20000, 0, "0.125", Layout::Csv},
+                      SameBytesCase{"CsvInterpolated", 8, 20000, 0, "0.1", Layout::Csv},
+                      SameBytesCase{"LasStaysOnOneThread", 4, 9000, 0, "0.125", Layout::Las}),
+    [](const ::testing::TestParamInfo<SameBytesCase>& tested) { return tested.param.name; });
 
 // The pipeline alone, with blocks of a few rows, over rows of the table's resampler: every
 // block boundary and the hand-over between threads are met many times.
@@ -228,10 +217,9 @@ std::string TableRows(const std::vector<std::uint8_t>& log, const char* step,
         const RowWriterMaker make = [&settings](OutputBuffer& b) {
             return std::make_unique<TableWriter>(b, settings);
         };
-        (void)RunPipelinedPass(out, make, static_cast<std::size_t>(opened.log.header.CurveCount),
-                               *shape, [&](RowSink& rows) {
-                                   return ResampleFrames(settings, opened.log, rows);
-                               });
+        (void)RunPipelinedPass(
+            out, make, static_cast<std::size_t>(opened.log.header.CurveCount), *shape,
+            [&](RowSink& rows) { return ResampleFrames(settings, opened.log, rows); });
     }
     out.Flush();
     return bytes;
@@ -248,17 +236,18 @@ TEST_P(SmallBlocks, GiveTheBytesOfOneWriter) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SmallBlocks,
-    ::testing::Values(SmallBlockCase{"OneRowShortOfABlock", 7, 6, 2},
-                      SmallBlockCase{"ExactlyABlock", 7, 7, 2},
-                      SmallBlockCase{"OneRowPastABlock", 7, 8, 2},
-                      SmallBlockCase{"TwoBlocksExactly", 7, 14, 2},
-                      SmallBlockCase{"ManyBlocks", 7, 3000, 2},
-                      SmallBlockCase{"ManyBlocksOfOneRow", 1, 500, 2},
-                      SmallBlockCase{"ManyBlocksFourThreads", 5, 3000, 4},
-                      SmallBlockCase{"NoWorkerAtAll", 7, 300, 1}),
-    [](const ::testing::TestParamInfo<SmallBlockCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SmallBlocks,
+                         ::testing::Values(SmallBlockCase{"OneRowShortOfABlock", 7, 6, 2},
+                                           SmallBlockCase{"ExactlyABlock", 7, 7, 2},
+                                           SmallBlockCase{"OneRowPastABlock", 7, 8, 2},
+                                           SmallBlockCase{"TwoBlocksExactly", 7, 14, 2},
+                                           SmallBlockCase{"ManyBlocks", 7, 3000, 2},
+                                           SmallBlockCase{"ManyBlocksOfOneRow", 1, 500, 2},
+                                           SmallBlockCase{"ManyBlocksFourThreads", 5, 3000, 4},
+                                           SmallBlockCase{"NoWorkerAtAll", 7, 300, 1}),
+                         [](const ::testing::TestParamInfo<SmallBlockCase>& tested) {
+                             return tested.param.name;
+                         });
 
 // A sink that takes `limit` bytes, then fails as a full disk does.
 class FailingSink final : public ByteSink {
@@ -274,8 +263,8 @@ class FailingSink final : public ByteSink {
     std::size_t taken_ = 0;
 };
 
-std::string FailingRun(const std::vector<std::uint8_t>& log, RunRequest request,
-                       unsigned threads, std::size_t limit) {
+std::string FailingRun(const std::vector<std::uint8_t>& log, RunRequest request, unsigned threads,
+                       std::size_t limit) {
     request.threads = threads;
     OpenResult opened = OpenLogBytes("pipe.LOG", log, UnitMode::Decimetre, '.');
     FailingSink sink(limit);
@@ -294,8 +283,8 @@ TEST(PipelinedFailure, AWriteErrorIsTheSameErrorAndNoThreadStays) {
     const RunRequest request = WholeLog(spec, "0.125");
     const int threadsBefore = ThreadCount();
     // In the header, in the first block, after several blocks, in the last one.
-    for (const std::size_t limit : {std::size_t{100}, std::size_t{200000}, std::size_t{2500000},
-                                    std::size_t{6600000}}) {
+    for (const std::size_t limit :
+         {std::size_t{100}, std::size_t{200000}, std::size_t{2500000}, std::size_t{6600000}}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         const std::string single = FailingRun(log, request, 1, limit);
         ASSERT_EQ(single, "'t.txt': cannot write the table: disk full");
