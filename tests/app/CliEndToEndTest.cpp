@@ -330,6 +330,25 @@ TEST_F(CliEndToEnd, BatchGoesOnPastAFailedFile) {
     EXPECT_EQ(r.err, "borewise-convert: error: 'c.LOG': header: file has 300 bytes, need 512\n");
 }
 
+TEST_F(CliEndToEnd, ThreadsLeftOverByTheFilesFormatTheirRowsToTheSameBytes) {
+    // 8001 rows of 3 curves: two blocks, so that a second thread takes part.
+    Put("a.LOG", Ramp(0.125f, 1000.0f, 2000.0f));
+    Put("b.LOG", Ramp(0.125f, 1000.0f, 1500.0f, 6));
+    const std::string a = WindowTable(dir.file("a.LOG"), Proposals(dir.file("a.LOG")));
+    const std::string b = WindowTable(dir.file("b.LOG"), Proposals(dir.file("b.LOG")));
+    for (const char* jobs : {"1", "2", "4"}) {
+        const ProgramResult one = Run({"-j", jobs, "-o", "one.txt", "a.LOG"});
+        EXPECT_EQ(one.exitCode, 0) << jobs;
+        EXPECT_EQ(one.err, kSummaryOne) << jobs;
+        EXPECT_TRUE(Text(dir.file("one.txt")) == a) << "-j " << jobs;
+        const ProgramResult two = Run({"-j", jobs, "a.LOG", "b.LOG"});
+        EXPECT_EQ(two.exitCode, 0) << jobs;
+        EXPECT_EQ(two.err, "borewise-convert: 2 converted, 0 failed\n") << jobs;
+        EXPECT_TRUE(Text(dir.file("a.txt")) == a) << "-j " << jobs;
+        EXPECT_TRUE(Text(dir.file("b.txt")) == b) << "-j " << jobs;
+    }
+}
+
 TEST_F(CliEndToEnd, InputsSharingATableAreRefusedBeforeAnythingIsWritten) {
     Put("well1.LOG", Ramp(1.0f));
     Put("well1.ZH", Ramp(2.0f));
