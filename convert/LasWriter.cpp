@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -106,6 +107,13 @@ void CheckGridRow(std::size_t values, std::size_t valuesPerRow, std::uint64_t in
     }
 }
 
+// True when no value is a NaN or an infinity: no exponent has all its bits set.
+bool AllFinite(std::span<const float> values) {
+    std::uint32_t special = 0;
+    for (const float v : values) special |= ~std::bit_cast<std::uint32_t>(v) & 0x7f800000u ? 0u : 1u;
+    return special == 0;
+}
+
 [[noreturn]] void OffTheGrid() {
     // STRT, STOP and every depth come from the grid; a row without its place has none.
     throw Error("LAS output: a row came without its place on the depth grid");
@@ -133,6 +141,10 @@ class MeasuringSink final : public RowSink {
 
     void GridRow(std::uint64_t, double, std::span<const float> values) override {
         ++rows;
+        // Most rows hold no value that might widen the fields: one comparison for the row.
+        std::size_t most = 0;
+        for (const float v : values) most = std::max(most, bound_(v));
+        if (most <= enough_) return;
         for (const float v : values) {
             if (bound_(v) <= enough_) continue;
             char text[kMaxValueChars];
@@ -184,7 +196,7 @@ class LasWriter::Stream final : public RowSink {
         // formatter writes a row of finite values at once.
         const std::size_t blockRoom = fieldRoom + values.size() * kMaxFixed3Cell + kLineEnd.size();
         if (decimals_ == 3 && width_ <= kMaxFixed3Chars && blockRoom <= OutputBuffer::kMaxReserve &&
-            std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
+            AllFinite(values)) {
             char* p = Field(out_.Reserve(blockRoom), depthText, width_);
             char* end = FormatFixed3Cells(p, values, static_cast<int>(width_), " ");
             if (static_cast<std::size_t>(end - p) != values.size() * fieldRoom) TooWide(index);
