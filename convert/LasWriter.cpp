@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -107,13 +108,6 @@ void CheckGridRow(std::size_t values, std::size_t valuesPerRow, std::uint64_t in
     }
 }
 
-// True when no value is a NaN or an infinity: no exponent has all its bits set.
-bool AllFinite(std::span<const float> values) {
-    std::uint32_t special = 0;
-    for (const float v : values) special |= ~std::bit_cast<std::uint32_t>(v) & 0x7f800000u ? 0u : 1u;
-    return special == 0;
-}
-
 [[noreturn]] void OffTheGrid() {
     // STRT, STOP and every depth come from the grid; a row without its place has none.
     throw Error("LAS output: a row came without its place on the depth grid");
@@ -135,22 +129,27 @@ std::size_t FieldWidth(const ExactGrid& grid, std::uint64_t rows, std::size_t wi
 // only the others are formatted, which are few once the widest kind of value has been seen.
 class MeasuringSink final : public RowSink {
   public:
-    explicit MeasuringSink(int decimals) : decimals_(decimals), bound_(decimals) {}
+    explicit MeasuringSink(int decimals) : decimals_(decimals), bound_(decimals) { Judge(); }
 
     void Row(float, std::span<const float>) override { OffTheGrid(); }
 
     void GridRow(std::uint64_t, double, std::span<const float> values) override {
         ++rows;
-        // Most rows hold no value that might widen the fields: one comparison for the row.
-        std::size_t most = 0;
-        for (const float v : values) most = std::max(most, bound_(v));
-        if (most <= enough_) return;
+        // Most rows hold only values of exponents that cannot widen the fields: their range of
+        // magnitudes settles the row at once.
+        const MagnitudeRange range = RowMagnitudes(values);
+        const std::uint32_t low = range.least >> 23;
+        const std::uint32_t high = range.most >> 23;
+        if (low <= high && widening_[high + 1] == widening_[low]) return;
         for (const float v : values) {
             if (bound_(v) <= enough_) continue;
             char text[kMaxValueChars];
             const auto length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
             widest = std::max(widest, length);
-            enough_ = std::max(enough_, length);
+            if (length > enough_) {
+                enough_ = length;
+                Judge();
+            }
         }
     }
 
@@ -158,9 +157,24 @@ class MeasuringSink final : public RowSink {
     std::size_t widest = 0;
 
   private:
+    // Counts, exponent by exponent, those whose values of either sign (powers of two included)
+    // might be longer than enough_, so that a range of exponents is judged by one subtraction.
+    void Judge() {
+        for (std::uint32_t e = 0; e < 256; ++e) {
+            std::size_t worst = 0;
+            for (const std::uint32_t bits : {e << 23, (e << 23) | 1u}) {
+                for (const std::uint32_t sign : {0u, 0x80000000u}) {
+                    worst = std::max(worst, bound_(std::bit_cast<float>(bits | sign)));
+                }
+            }
+            widening_[e + 1] = static_cast<std::uint16_t>(widening_[e] + (worst > enough_ ? 1 : 0));
+        }
+    }
+
     int decimals_;
     ValueWidthBound bound_;
     std::size_t enough_ = kMinFieldWidth;  // no value up to this long changes the width
+    std::array<std::uint16_t, 257> widening_{};
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -78,6 +79,38 @@ TEST(ValueWidthBound, ShortestTextsReachTheBoundOfTheirBinade) {
         if (bound(any) == longest) ++reached;
     }
     EXPECT_GE(reached, 230);
+}
+
+// The range four at a time is the range one at a time, for rows of every length around a block
+// of four and a NaN or an infinity in any place.
+TEST(RowMagnitudes, GivesTheSmallestAndLargestMagnitudeAndSeesEveryNonFiniteValue) {
+    std::uint32_t x = 99;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return std::bit_cast<float>(x & 0xff7fffffu);  // finite: the exponent is never all ones
+    };
+    for (std::size_t size = 0; size <= 13; ++size) {
+        std::vector<float> row(size);
+        for (float& v : row) v = next();
+        MagnitudeRange expected;
+        for (const float v : row) {
+            const std::uint32_t m = std::bit_cast<std::uint32_t>(v) & 0x7fffffffu;
+            expected.least = std::min(expected.least, m);
+            expected.most = std::max(expected.most, m);
+        }
+        const MagnitudeRange range = RowMagnitudes(row);
+        EXPECT_EQ(range.least, expected.least) << size;
+        EXPECT_EQ(range.most, expected.most) << size;
+        EXPECT_TRUE(AllFinite(row)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const float special : {std::numeric_limits<float>::quiet_NaN(),
+                                        -std::numeric_limits<float>::infinity()}) {
+                std::vector<float> with = row;
+                with[at] = special;
+                EXPECT_FALSE(AllFinite(with)) << size << " " << at;
+            }
+        }
+    }
 }
 
 }  // namespace
