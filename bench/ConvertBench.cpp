@@ -177,15 +177,23 @@ void LasAgainstTable(const std::string& log) {
         {"LAS, kept back (log read once)", bw::OutputFormat::Las, bw::kShortestDecimals, true},
         {"LAS --decimals 3, kept back (log read once)", bw::OutputFormat::Las, 3, true},
     };
-    for (const char* step : {"0.125", "0.15"}) {
-        std::printf("\nLAS against the table, same rows (step %s), processor time, median of %d:\n",
-                    step, kRounds);
+    struct Path {
+        const char* name;
+        const char* start;
+        const char* step;
+    };
+    // On the frames from the log's start (each row a frame as stored), and between them.
+    for (const Path& path : {Path{"copy", "1000", "0.125"}, Path{"interpolation", "1000.0625", "0.15"}}) {
+        std::printf("\nLAS against the table, same rows, %s path (start %s, step %s), processor "
+                    "time, median of %d:\n",
+                    path.name, path.start, path.step, kRounds);
         std::vector<std::vector<double>> seconds(std::size(runs));
         std::vector<std::uint64_t> bytes(std::size(runs));
         for (int round = 0; round < kRounds; ++round) {
             for (std::size_t i = 0; i < std::size(runs); ++i) {
                 const Run& run = runs[i];
-                bw::RunRequest r = Request("", step);
+                bw::RunRequest r = Request("", path.step);
+                r.startText = path.start;
                 r.format = run.format;
                 r.lasDate = "2024-05-01";
                 r.valueDecimals = run.decimals;
