@@ -3,16 +3,17 @@
 // conversion that reads one frame per read() call and writes one fprintf() per cell. Prints the
 // output rate in MB/s (10^6 bytes per second) of each and checks that all write the same bytes.
 //
-//   convert_bench [frames] [folder] [engine]
+//   convert_bench [frames] [folder] [engine|las]
 //
 // Defaults: 820000 frames, the system's temporary folder. With "engine", the baseline is left
-// out (for profiling the engine alone).
+// out (for profiling the engine alone); with "las", only LAS against the table is measured.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -157,12 +158,75 @@ void SyncCost(const std::string& dir) {
     std::filesystem::remove(log);
 }
 
+// LAS against the table of the same window and step, in processor time: LAS measured first and
+// streamed (a log file), and LAS kept back in a row store (the log read once from a descriptor,
+// as standard input is), each with the shortest exact values and with three decimals. Rounds
+// side by side; the median of each is printed with its ratio to the table's.
+void LasAgainstTable(const std::string& log) {
+    constexpr int kRounds = 3;
+    struct Run {
+        const char* name;
+        bw::OutputFormat format;
+        int decimals;
+        bool stream;
+    };
+    const Run runs[] = {
+        {"table", bw::OutputFormat::Table, bw::kShortestDecimals, false},
+        {"LAS, measured and streamed", bw::OutputFormat::Las, bw::kShortestDecimals, false},
+        {"LAS --decimals 3, measured and streamed", bw::OutputFormat::Las, 3, false},
+        {"LAS, kept back (log read once)", bw::OutputFormat::Las, bw::kShortestDecimals, true},
+        {"LAS --decimals 3, kept back (log read once)", bw::OutputFormat::Las, 3, true},
+    };
+    struct Path {
+        const char* name;
+        const char* start;
+        const char* step;
+    };
+    // On the frames from the log's start (each row a frame as stored), and between them.
+    for (const Path& path : {Path{"copy", "1000", "0.125"}, Path{"interpolation", "1000.0625", "0.15"}}) {
+        std::printf("\nLAS against the table, same rows, %s path (start %s, step %s), processor "
+                    "time, median of %d:\n",
+                    path.name, path.start, path.step, kRounds);
+        std::vector<std::vector<double>> seconds(std::size(runs));
+        std::vector<std::uint64_t> bytes(std::size(runs));
+        for (int round = 0; round < kRounds; ++round) {
+            for (std::size_t i = 0; i < std::size(runs); ++i) {
+                const Run& run = runs[i];
+                bw::RunRequest r = Request("", path.step);
+                r.startText = path.start;
+                r.format = run.format;
+                r.lasDate = "2024-05-01";
+                r.valueDecimals = run.decimals;
+                const int fd = run.stream ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+                auto opened = run.stream
+                                  ? bw::OpenLogStream(log, fd, bw::UnitMode::Decimetre, '.')
+                                  : bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+                DiscardSink discard;
+                const Timer timer;
+                bytes[i] = bw::ConvertToSink(r, opened.log, discard).bytes;
+                seconds[i].push_back(CpuSeconds() - timer.cpu);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+        double table = 0.0;
+        for (std::size_t i = 0; i < std::size(runs); ++i) {
+            std::sort(seconds[i].begin(), seconds[i].end());
+            const double median = seconds[i][kRounds / 2];
+            if (i == 0) table = median;
+            std::printf("  %-46s %7.1f MB  cpu %6.3f s  %5.2fx the table\n", runs[i].name,
+                        static_cast<double>(bytes[i]) / 1e6, median, median / table);
+        }
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 820000;
     const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     const bool engineOnly = argc > 3 && std::strcmp(argv[3], "engine") == 0;
+    const bool lasOnly = argc > 3 && std::strcmp(argv[3], "las") == 0;
     std::string dir = folder + "/borewise-bench-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -175,6 +239,12 @@ int main(int argc, char** argv) {
         GenerateLog(log, frames);
         std::printf("log: %ld frames of %d curves, %.1f MB, generated in %.1f s\n", frames, kCurves,
                     static_cast<double>(std::filesystem::file_size(log)) / 1e6, Seconds(t));
+
+        if (lasOnly) {
+            LasAgainstTable(log);
+            std::filesystem::remove_all(dir);
+            return 0;
+        }
 
         struct Path {
             const char* name;
@@ -262,6 +332,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+        LasAgainstTable(log);
         SyncCost(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convert_bench: %s\n", e.what());

@@ -355,6 +355,10 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
     int lastPercent = 0;
     bool percentShown = false;
 
+    // Every curve in its order (an export's default) needs no copy: a frame is its row.
+    bool wholeFrames = true;
+    for (std::size_t c = 0; c < count; ++c) wholeFrames = wholeFrames && selected[c] == static_cast<int>(c);
+
     PassResult result;
     std::uint64_t point = 0;
     for (std::uint64_t k = 0; k < grid.logFrames && point < grid.points; ++k) {
@@ -370,8 +374,13 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
         for (; point < grid.points; ++point) {
             const std::int64_t at = grid.PointUnits(point);
             if (at > depth) break;
+            const float* row = values;
             if (at == depth || k == 0) {
-                for (std::size_t c = 0; c < count; ++c) values[c] = current[selected[c]];
+                if (wholeFrames) {
+                    row = current;
+                } else {
+                    for (std::size_t c = 0; c < count; ++c) values[c] = current[selected[c]];
+                }
             } else {
                 // The point's place between the two frames, exact up to one rounding.
                 const long double weight =
@@ -389,7 +398,7 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
                     values[c] = value;
                 }
             }
-            rows.GridRow(point, grid.PointDepth(point), std::span<const float>(values, count));
+            rows.GridRow(point, grid.PointDepth(point), std::span<const float>(row, count));
             ++result.rows;
         }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "Error.h"
 #include "NumberFormat.h"
+#include "ValueWidth.h"
 
 namespace bw {
 namespace {
@@ -92,7 +95,188 @@ std::string TempFolder() {
     return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
+// Rows of another width or out of order would shift every later row of the file.
+void CheckGridRow(std::size_t values, std::size_t valuesPerRow, std::uint64_t index,
+                  std::uint64_t rows) {
+    if (values != valuesPerRow) {
+        throw Error("LAS output: a row of " + std::to_string(values) +
+                    " values reached a file of " + std::to_string(valuesPerRow) + " curves");
+    }
+    if (index != rows) {
+        throw Error("LAS output: grid point " + std::to_string(index) + " came after " +
+                    std::to_string(rows) + " rows");
+    }
+}
+
+[[noreturn]] void OffTheGrid() {
+    // STRT, STOP and every depth come from the grid; a row without its place has none.
+    throw Error("LAS output: a row came without its place on the depth grid");
+}
+
+// One width for every field: the widest value's, depth's or the null value's, and at least
+// kMinFieldWidth. The widest depth is the first or the last.
+std::size_t FieldWidth(const ExactGrid& grid, std::uint64_t rows, std::size_t widestValue) {
+    std::size_t width = std::max({kMinFieldWidth, kLasNull.size(), widestValue});
+    if (rows > 0) {
+        width = std::max(width, grid.PointText(0).size());
+        width = std::max(width, grid.PointText(rows - 1).size());
+    }
+    return width;
+}
+
+// Counts the rows of a pass and finds the widest value text, writing nothing. A value whose
+// bound does not pass the widest so far (and the narrowest field) cannot widen the fields, so
+// only the others are formatted, which are few once the widest kind of value has been seen.
+class MeasuringSink final : public RowSink {
+  public:
+    explicit MeasuringSink(int decimals) : decimals_(decimals), bound_(decimals) { Judge(); }
+
+    void Row(float, std::span<const float>) override { OffTheGrid(); }
+
+    void GridRow(std::uint64_t, double, std::span<const float> values) override {
+        ++rows;
+        // Most rows hold only values of exponents that cannot widen the fields: their range of
+        // magnitudes settles the row at once.
+        const MagnitudeRange range = RowMagnitudes(values);
+        const std::uint32_t low = range.least >> 23;
+        const std::uint32_t high = range.most >> 23;
+        if (low <= high && widening_[high + 1] == widening_[low]) return;
+        for (const float v : values) {
+            if (bound_(v) <= enough_) continue;
+            char text[kMaxValueChars];
+            const auto length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
+            widest = std::max(widest, length);
+            if (length > enough_) {
+                enough_ = length;
+                Judge();
+            }
+        }
+    }
+
+    std::uint64_t rows = 0;
+    std::size_t widest = 0;
+
+  private:
+    // Counts, exponent by exponent, those whose values of either sign (powers of two included)
+    // might be longer than enough_, so that a range of exponents is judged by one subtraction.
+    void Judge() {
+        for (std::uint32_t e = 0; e < 256; ++e) {
+            std::size_t worst = 0;
+            for (const std::uint32_t bits : {e << 23, (e << 23) | 1u}) {
+                for (const std::uint32_t sign : {0u, 0x80000000u}) {
+                    worst = std::max(worst, bound_(std::bit_cast<float>(bits | sign)));
+                }
+            }
+            widening_[e + 1] = static_cast<std::uint16_t>(widening_[e] + (worst > enough_ ? 1 : 0));
+        }
+    }
+
+    int decimals_;
+    ValueWidthBound bound_;
+    std::size_t enough_ = kMinFieldWidth;  // no value up to this long changes the width
+    std::array<std::uint16_t, 257> widening_{};
+};
+
 }  // namespace
+
+// The rows as they come, straight into the output, laid out as measured before the pass.
+class LasWriter::Stream final : public RowSink {
+  public:
+    Stream(OutputBuffer& out, const ExactGrid& grid, std::size_t valuesPerRow, int decimals,
+           LasRowLayout layout, std::string logPath)
+        : out_(out),
+          grid_(grid),
+          valuesPerRow_(valuesPerRow),
+          decimals_(decimals),
+          promised_(layout.rows),
+          width_(FieldWidth(grid, layout.rows, layout.widestValue)),
+          logPath_(std::move(logPath)) {}
+
+    void Row(float, std::span<const float>) override { OffTheGrid(); }
+
+    void GridRow(std::uint64_t index, double, std::span<const float> values) override {
+        CheckGridRow(values.size(), valuesPerRow_, index, rows);
+        if (index >= promised_) {
+            Changed("its frames gave more than the " + std::to_string(promised_) +
+                    " rows they gave when they were measured");
+        }
+        ++rows;
+        char depth[kMaxGridDepthChars];
+        const std::string_view depthText(
+            depth, static_cast<std::size_t>(grid_.FormatPoint(depth, index) - depth));
+        const std::size_t fieldRoom = width_ + 1;
+        const std::size_t room = fieldRoom * (values.size() + 1) + kLineEnd.size();
+        // Three decimals are the table's cells, padded as printf pads them: the table's block
+        // formatter writes a row of finite values at once.
+        const std::size_t blockRoom = fieldRoom + values.size() * kMaxFixed3Cell + kLineEnd.size();
+        if (decimals_ == 3 && width_ <= kMaxFixed3Chars && blockRoom <= OutputBuffer::kMaxReserve &&
+            AllFinite(values)) {
+            char* p = Field(out_.Reserve(blockRoom), depthText, width_);
+            char* end = FormatFixed3Cells(p, values, static_cast<int>(width_), " ");
+            if (static_cast<std::size_t>(end - p) != values.size() * fieldRoom) TooWide(index);
+            std::memcpy(end, kLineEnd.data(), kLineEnd.size());
+            out_.Commit(end + kLineEnd.size());
+            return;
+        }
+        if (room > OutputBuffer::kMaxReserve) {
+            // Wider than any log can make it: one reservation per field.
+            out_.Commit(Field(out_.Reserve(fieldRoom), depthText, width_));
+            for (const float v : values) {
+                char* q = out_.Reserve(fieldRoom);
+                *q++ = ' ';
+                out_.Commit(Field(q, Text(v, index), width_));
+            }
+            out_.Append(kLineEnd);
+            return;
+        }
+        char* p = Field(out_.Reserve(room), depthText, width_);
+        for (const float v : values) {
+            *p++ = ' ';
+            p = Field(p, Text(v, index), width_);
+        }
+        std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+        out_.Commit(p + kLineEnd.size());
+    }
+
+    /// Throws unless the pass gave as many rows as were measured.
+    void CheckComplete() const {
+        if (rows != promised_) {
+            Changed("its frames gave " + std::to_string(rows) + " rows, not the " +
+                    std::to_string(promised_) + " they gave when they were measured");
+        }
+    }
+
+    std::uint64_t rows = 0;
+
+  private:
+    // The text of `v` in the field of row `index`, the null value for NaN and infinities.
+    std::string_view Text(float v, std::uint64_t index) {
+        if (!std::isfinite(v)) return kLasNull;
+        const auto length = static_cast<std::size_t>(FormatValue(text_, v, decimals_) - text_);
+        if (length > width_) TooWide(index);
+        return {text_, length};
+    }
+
+    [[noreturn]] void TooWide(std::uint64_t index) const {
+        Changed("row " + std::to_string(index + 1) + " holds a value wider than the " +
+                std::to_string(width_) + " characters its values measured");
+    }
+
+    // STOP or the field width already written would not fit the rows.
+    [[noreturn]] void Changed(const std::string& what) const {
+        throw Error(QuotePath(logPath_) + ": LAS output: the log changed while it was read: " +
+                    what + "; convert it again once it stays as it is");
+    }
+
+    OutputBuffer& out_;
+    const ExactGrid& grid_;
+    std::size_t valuesPerRow_;
+    int decimals_;
+    std::uint64_t promised_;
+    std::size_t width_;
+    std::string logPath_;
+    char text_[kMaxValueChars];
+};
 
 // The rows of the pass, kept until the header can be written, with what the header needs. Each
 // value is formatted once, as it arrives, and kept as its text behind one byte of length (0 for
@@ -112,21 +296,10 @@ class LasWriter::Store final : public RowSink {
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    void Row(float, std::span<const float>) override {
-        // STRT, STOP and every depth come from the grid; a row without its place has none.
-        throw Error("LAS output: a row came without its place on the depth grid");
-    }
+    void Row(float, std::span<const float>) override { OffTheGrid(); }
 
     void GridRow(std::uint64_t index, double, std::span<const float> values) override {
-        // Rows of another width or out of order would shift every later row of the store.
-        if (values.size() != valuesPerRow_) {
-            throw Error("LAS output: a row of " + std::to_string(values.size()) +
-                        " values reached a file of " + std::to_string(valuesPerRow_) + " curves");
-        }
-        if (index != rows) {
-            throw Error("LAS output: grid point " + std::to_string(index) + " came after " +
-                        std::to_string(rows) + " rows");
-        }
+        CheckGridRow(values.size(), valuesPerRow_, index, rows);
         ++rows;
         if (used_ + maxRecord_ > capacity_) Spill();
         char* p = buffer_.get() + used_;
@@ -283,30 +456,44 @@ LasWriter::LasWriter(OutputBuffer& out, const ConversionSettings& settings, Outp
       settings_(settings),
       context_(std::move(context)),
       curves_(LasCurves(context_.names, SelectedIndexes(settings, context_.names.size()),
-                        context_.mnemonics.get(), context_.lasEncoding)),
-      store_(std::make_unique<Store>(curves_.size(), context_.valueDecimals, context_.spoolDir,
-                                     memoryLimit)) {}
+                        context_.mnemonics.get(), context_.lasEncoding)) {
+    if (context_.lasRows) {
+        stream_ =
+            std::make_unique<Stream>(out_, context_.grid, curves_.size(), context_.valueDecimals,
+                                     *context_.lasRows, context_.logPath);
+    } else {
+        store_ = std::make_unique<Store>(curves_.size(), context_.valueDecimals, context_.spoolDir,
+                                         memoryLimit);
+    }
+}
 
 LasWriter::~LasWriter() = default;
 
+void LasWriter::Begin() {
+    if (!stream_) return;
+    WriteHeader(context_.lasRows->rows);
+}
+
 RowSink& LasWriter::Rows() {
+    if (stream_) return *stream_;
     return *store_;
 }
 
 void LasWriter::Finish(const PassResult&) {
-    WriteHeader();
-    out_.Append("~ASCII");
-    out_.Append(kLineEnd);
+    if (stream_) {
+        stream_->CheckComplete();
+        return;
+    }
+    WriteHeader(store_->rows);
     WriteData();
 }
 
-void LasWriter::WriteHeader() {
-    const Store& s = *store_;
+void LasWriter::WriteHeader(std::uint64_t rows) {
     const ExactGrid& grid = context_.grid;
     // Without rows, STRT and STOP are where the rows would have begun. The rows lie on one
     // evenly spaced grid, so its step always holds, even for a log that ends early.
     const std::string start = grid.PointText(0);
-    const std::string stop = s.rows > 0 ? grid.PointText(s.rows - 1) : start;
+    const std::string stop = rows > 0 ? grid.PointText(rows - 1) : start;
 
     const auto title = [&](const std::string& text) {
         return LasTitleValue(text, context_.lasEncoding);
@@ -366,18 +553,14 @@ void LasWriter::WriteHeader() {
             out_.Append(kLineEnd);
         }
     }
+    out_.Append("~ASCII");
+    out_.Append(kLineEnd);
 }
 
 void LasWriter::WriteData() {
     Store& s = *store_;
     const ExactGrid& grid = context_.grid;
-    // One width for every field: the widest value's, depth's or the null value's, and at least
-    // kMinFieldWidth. The widest depth is the first or the last.
-    std::size_t width = std::max({kMinFieldWidth, kLasNull.size(), s.widest});
-    if (s.rows > 0) {
-        width = std::max(width, grid.PointText(0).size());
-        width = std::max(width, grid.PointText(s.rows - 1).size());
-    }
+    const std::size_t width = FieldWidth(grid, s.rows, s.widest);
     const std::size_t fieldRoom = width + 1;
     // The rows are counted against the store's total; the percentage is told only when it
     // changes, so the count costs one comparison a row.
@@ -417,6 +600,13 @@ void LasWriter::WriteData() {
         std::memcpy(p, kLineEnd.data(), kLineEnd.size());
         out_.Commit(p + kLineEnd.size());
     });
+}
+
+LasRowLayout MeasureLasRows(const ExactGrid& grid, const std::vector<int>& selected, OpenedLog& log,
+                            int decimals, const ProgressFn& progress) {
+    MeasuringSink sink(decimals);
+    ResampleOnGrid(grid, selected, log, sink, progress);
+    return LasRowLayout{.rows = sink.rows, .widestValue = sink.widest};
 }
 
 }  // namespace bw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,10 +33,14 @@ std::string TodayDate();
 /// context's exact grid, which writes the depths, STRT, STOP and STEP; values are written in
 /// their shortest exact form or with the context's fixed decimals.
 ///
-/// STOP stands in ~Well before the data but depends on the rows, so the rows are kept until
-/// Finish: as the texts of their values, in memory up to `memoryLimit` bytes and beyond that in
-/// an unnamed temporary file in the context's spool folder. Memory stays flat whatever the log's
-/// size, and each value is formatted once, the fields padded to the width the widest needs.
+/// STOP stands in ~Well before the data, and every field is as wide as the widest value needs,
+/// so the header and the first row depend on all the rows. With the context's `lasRows`
+/// (measured by MeasureLasRows) Begin writes the header and each row goes straight out; a run
+/// whose rows then differ from the measured ones (the log changed in between) fails. Without
+/// it the rows are kept until Finish: as the texts of their values, in memory up to
+/// `memoryLimit` bytes and beyond that in an unnamed temporary file in the context's spool
+/// folder. Either way memory stays flat whatever the log's size, and each value is formatted
+/// once, the fields padded to the width the widest needs.
 class LasWriter final : public OutputWriter {
   public:
     /// Rows kept in memory before the row store moves to a temporary file.
@@ -45,20 +50,33 @@ class LasWriter final : public OutputWriter {
     LasWriter(OutputBuffer& out, const ConversionSettings& settings, OutputContext context,
               std::size_t memoryLimit = kDefaultMemoryLimit);
     ~LasWriter() override;
-    void Begin() override {}
+    void Begin() override;
     RowSink& Rows() override;
     void Finish(const PassResult& pass) override;
 
   private:
     class Store;
-    void WriteHeader();
+    class Stream;
+    void WriteHeader(std::uint64_t rows);
     void WriteData();
 
     OutputBuffer& out_;
     const ConversionSettings& settings_;
     OutputContext context_;
     std::vector<LasCurve> curves_;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<Store> store_;    // rows kept until Finish
+    std::unique_ptr<Stream> stream_;  // rows written as they come
 };
+
+/// Share of a run's progress, in percent, that MeasureLasRows takes before the pass that writes.
+inline constexpr int kLasMeasureShare = 20;
+
+/// The layout of the LAS rows of `grid` on `log`: one pass over its frames from the current one,
+/// the pass of ResampleOnGrid with its end rules, counting the rows and measuring their values
+/// as FormatValue writes them with `decimals`, but writing nothing. Most values are judged by
+/// their exponent alone. Reports the percentage passed to `progress`. The log's reader is left
+/// after the frames it read; restart it (LogReader::RestartFrames) for the pass that writes.
+LasRowLayout MeasureLasRows(const ExactGrid& grid, const std::vector<int>& selected, OpenedLog& log,
+                            int decimals, const ProgressFn& progress = {});
 
 }  // namespace bw

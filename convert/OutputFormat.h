@@ -24,8 +24,9 @@ std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
 /// The file-name extension that outputs of `format` get, with its dot: ".txt", ".las", ".csv".
 std::string_view DefaultExtension(OutputFormat format);
 
-/// The share of a run, in percent, that the pass over the frames takes in `format`; Finish
-/// takes the rest. A writer that holds its rows back writes them all in Finish.
+/// The share of a run, in percent, that the pass over the frames takes in `format` when its
+/// writer holds the rows back (LAS from a stream) and writes them all in Finish, which takes
+/// the rest; 100 for a writer that writes each row as it comes.
 int PassShare(OutputFormat format);
 
 /// Throws bw::Error, naming `logPath`, when a file of `format` cannot faithfully hold a run with

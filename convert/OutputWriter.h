@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,16 @@ enum class LasEncoding { Ascii, Utf8, Gb18030 };
 /// A user's mnemonics: curve name (UTF-8, without the blanks around it) to LAS mnemonic.
 using MnemonicMap = std::map<std::string, std::string, std::less<>>;
 
+/// What the rows of a LAS file need known before the first of them is written: how many there
+/// are (STOP comes before them) and the longest text of their values (the fields share one
+/// width). Measured by a pass of its own over the frames (MeasureLasRows).
+struct LasRowLayout {
+    std::uint64_t rows = 0;
+    /// The longest value text, where it is longer than the narrowest field (10 characters).
+    std::size_t widestValue = 0;
+    bool operator==(const LasRowLayout&) const = default;
+};
+
 /// What a writer needs to know about the run besides the settings.
 struct OutputContext {
     std::string logPath;             ///< the log, for messages
@@ -35,7 +47,11 @@ struct OutputContext {
     LasEncoding lasEncoding = LasEncoding::Ascii;  ///< LAS: how names and titles are written
     /// LAS and CSV mnemonics: the user's own, ahead of the built-in ones; may be null.
     std::shared_ptr<const MnemonicMap> mnemonics;
-    /// LAS: the folder for the temporary row store; empty for $TMPDIR (or /tmp).
+    /// LAS: the rows measured before the pass, so that the header is written first and every
+    /// row goes straight out. Without it the rows are kept until Finish (the log is a stream
+    /// that cannot be read twice).
+    std::optional<LasRowLayout> lasRows;
+    /// LAS without lasRows: the folder for the temporary row store; empty for $TMPDIR (or /tmp).
     std::string spoolDir;
     /// Told the percentage of the rows Finish has written, for writers that write their rows
     /// only after the pass (LAS); may be empty.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "FloatEnvironment.h"
+#include "LasWriter.h"
 #include "OutputFile.h"
 #include "OutputPath.h"
 #include "RowPipeline.h"
@@ -53,16 +54,23 @@ RunPlan PlanRun(const RunRequest& request, const OpenedLog& log) {
 }
 
 // Writes the whole table in the requested format; the caller has checked the log and planned
-// the run. A LAS writer keeps its rows in `spoolDir` (empty: the system's temporary folder).
+// the run. A LAS writer that cannot measure its rows first (the log is a stream, read once)
+// keeps them in `spoolDir` (empty: the system's temporary folder).
 RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& log,
                      ByteSink& sink, const ProgressFn& progress, const std::string& spoolDir) {
     const ConversionSettings& settings = plan.settings;
+    const std::vector<int> selected =
+        SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
     OutputBuffer out(sink);
-    // The progress covers the whole run: the pass takes its share, a writer that holds the
-    // rows back (LAS) the rest, so the bar does not sit at 100% while the rows are written.
-    const int passShare = PassShare(request.format);
-    ProgressFn passProgress = progress;
-    ProgressFn finishProgress;
+    // LAS needs its row count and widest value before the first row. A log that can be read
+    // twice is measured by a pass of its own and its rows then go straight out; a stream's
+    // rows are kept until the pass has ended.
+    const bool las = request.format == OutputFormat::Las;
+    const bool measure = las && log.reader->CanRestartFrames();
+    // The progress covers the whole run in phases: the measuring pass and the pass that writes,
+    // or the pass and the writing of the rows kept back, so that the bar neither sits at 100%
+    // while rows are still being written nor jumps back.
+    const int firstShare = measure ? kLasMeasureShare : PassShare(request.format);
     std::optional<int> lastShown;
     auto show = [&progress, &lastShown](int percent) {
         // Scaling makes neighbours equal; each percentage is told once, as the pass does.
@@ -70,11 +78,17 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
         lastShown = percent;
         progress(percent);
     };
-    if (progress && passShare < 100) {
-        passProgress = [&show, passShare](int percent) { show(percent * passShare / 100); };
-        finishProgress = [&show, passShare](int percent) {
-            show(passShare + percent * (100 - passShare) / 100);
-        };
+    auto phase = [&](int from, int to) -> ProgressFn {
+        if (!progress) return {};
+        if (from == 0 && to == 100) return progress;
+        return [&show, from, to](int percent) { show(from + percent * (to - from) / 100); };
+    };
+    ProgressFn passProgress = phase(measure ? firstShare : 0, las && !measure ? firstShare : 100);
+    std::optional<LasRowLayout> lasRows;
+    if (measure) {
+        lasRows =
+            MeasureLasRows(plan.grid, selected, log, request.valueDecimals, phase(0, firstShare));
+        log.reader->RestartFrames();
     }
     OutputContext context{.logPath = log.path,
                           .textA = log.header.TextA,
@@ -87,14 +101,13 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
                           .lasDate = request.lasDate,
                           .lasEncoding = request.lasEncoding,
                           .mnemonics = request.mnemonics,
+                          .lasRows = lasRows,
                           .spoolDir = spoolDir,
-                          .finishProgress = finishProgress,
+                          .finishProgress = las && !measure ? phase(firstShare, 100) : ProgressFn{},
                           .grid = plan.grid,
                           .valueDecimals = request.valueDecimals};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();
-    const std::vector<int> selected =
-        SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
     // The table keeps the window's arithmetic; the exports lie on an exact grid.
     auto resample = [&](RowSink& rows) {
         return request.format == OutputFormat::Table

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "Error.h"
 #include "Stop.h"
@@ -56,6 +57,17 @@ std::size_t FileSource::Read(void* buffer, std::size_t size) {
     }
 }
 
+void ByteSource::SeekTo(std::uint64_t offset) {
+    throw Error("a stream cannot go back to offset " + std::to_string(offset));
+}
+
+void FileSource::SeekTo(std::uint64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        throw Error(QuotePath(path_) + ": cannot go back to offset " + std::to_string(offset) +
+                    ": " + SystemReason(errno));
+    }
+}
+
 std::size_t StreamSource::Read(void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
@@ -75,6 +87,10 @@ std::size_t MemorySource::Read(void* buffer, std::size_t size) {
     return n;
 }
 
+void MemorySource::SeekTo(std::uint64_t offset) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+}
+
 LogReader::LogReader(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
     // Small logs get a small buffer; a file that grows while it is read still works, it just
     // takes more reads.
@@ -89,6 +105,7 @@ std::size_t LogReader::Fill(std::uint8_t* out, std::size_t size) {
     while (done < size) {
         if (begin_ == end_) {
             if (atEnd_) break;
+            bufferStart_ += end_;
             begin_ = 0;
             end_ = source_->Read(buffer_.get(), capacity_);
             if (end_ == 0) {
@@ -112,6 +129,21 @@ std::size_t LogReader::ReadHeaderBytes(std::uint8_t* out) {
 void LogReader::SetCurveCount(int curveCount) {
     frameBytes_ =
         static_cast<std::size_t>(std::clamp(curveCount, 0, kFrameCapacity)) * sizeof(float);
+}
+
+void LogReader::RestartFrames() {
+    // While the buffer still holds the start of the log (a log of up to its size), the frames
+    // are read again from it: no system call, and the very bytes of the first reading.
+    if (bufferStart_ == 0 && end_ >= kHeaderSize) {
+        begin_ = kHeaderSize;
+    } else {
+        source_->SeekTo(kHeaderSize);
+        bufferStart_ = kHeaderSize;
+        begin_ = 0;
+        end_ = 0;
+        atEnd_ = false;
+    }
+    position_ = kHeaderSize;
 }
 
 std::size_t LogReader::ReadFrame(float* out) {

@@ -20,6 +20,11 @@ class ByteSource {
     virtual std::size_t Read(void* buffer, std::size_t size) = 0;
     /// Bytes the source expects to deliver in all, when known; sizes the read buffer.
     virtual std::uint64_t SizeHint() const { return UINT64_MAX; }
+    /// True when the source can go back to an earlier offset (SeekTo).
+    virtual bool CanSeek() const { return false; }
+    /// Goes to `offset` from the start, so that the next Read starts there. Throws bw::Error
+    /// when that fails or the source cannot go back.
+    virtual void SeekTo(std::uint64_t offset);
 };
 
 /// Identity of a file on disk, so that an output can be told apart from the input it came from.
@@ -40,6 +45,8 @@ class FileSource final : public ByteSource {
 
     std::size_t Read(void* buffer, std::size_t size) override;
     std::uint64_t SizeHint() const override { return size_; }
+    bool CanSeek() const override { return true; }
+    void SeekTo(std::uint64_t offset) override;
     /// Device and inode of the open file.
     FileId Id() const { return id_; }
 
@@ -70,6 +77,8 @@ class MemorySource final : public ByteSource {
     explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::size_t Read(void* buffer, std::size_t size) override;
     std::uint64_t SizeHint() const override { return bytes_.size(); }
+    bool CanSeek() const override { return true; }
+    void SeekTo(std::uint64_t offset) override;
 
   private:
     std::vector<std::uint8_t> bytes_;
@@ -97,6 +106,14 @@ class LogReader {
     /// Bytes consumed so far, counted from offset 0.
     std::uint64_t Position() const { return position_; }
 
+    /// True when the frames can be read once more from the first (RestartFrames): a file or
+    /// memory, not a stream.
+    bool CanRestartFrames() const { return source_->CanSeek(); }
+
+    /// Goes back to the first frame, as after the header. A log that the read buffer holds
+    /// whole is read again from the buffer. Throws bw::Error when the source cannot go back.
+    void RestartFrames();
+
   private:
     std::size_t Fill(std::uint8_t* out, std::size_t size);
 
@@ -105,6 +122,7 @@ class LogReader {
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t bufferStart_ = 0;  // the offset of the buffer's first byte in the log
     bool atEnd_ = false;
     std::size_t frameBytes_ = 0;
     std::uint64_t position_ = 0;

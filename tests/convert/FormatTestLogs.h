@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,60 @@ namespace bw::test {
 inline MemoryTable ConvertSpec(const LogSpec& spec, const RunRequest& request) {
     OpenResult opened = OpenLogBytes("edge.LOG", BuildLog(spec), UnitMode::Decimetre, '.');
     return ConvertToMemory(request, opened.log);
+}
+
+/// A log's bytes read once, front to back, as from standard input: it cannot go back, so a LAS
+/// run keeps its rows until the pass has ended.
+class ForwardOnlySource final : public ByteSource {
+  public:
+    explicit ForwardOnlySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t Read(void* buffer, std::size_t size) override { return bytes_.Read(buffer, size); }
+
+  private:
+    MemorySource bytes_;
+};
+
+/// A log in memory whose bytes `change` alters each time it is read again from an earlier
+/// offset, as a file rewritten between two passes over its frames. It gives at most 64 bytes a
+/// read, as a slow disk may, so that the reader's buffer never holds the whole log and a second
+/// pass reads the bytes again.
+class ChangingSource final : public ByteSource {
+  public:
+    ChangingSource(std::vector<std::uint8_t> bytes,
+                   std::function<void(std::vector<std::uint8_t>&)> change)
+        : bytes_(std::move(bytes)), change_(std::move(change)) {}
+    std::size_t Read(void* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, bytes_.size() - position_, std::size_t{64}});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n,
+                    static_cast<std::uint8_t*>(buffer));
+        position_ += n;
+        return n;
+    }
+    bool CanSeek() const override { return true; }
+    void SeekTo(std::uint64_t offset) override {
+        change_(bytes_);
+        position_ = std::min<std::size_t>(offset, bytes_.size());
+    }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    std::function<void(std::vector<std::uint8_t>&)> change_;
+    std::size_t position_ = 0;
+};
+
+/// `source` opened as a log called `name`, as Open leaves it.
+inline OpenedLog OpenSource(const std::string& name, std::unique_ptr<ByteSource> source) {
+    OpenedLog log;
+    log.path = name;
+    log.reader = std::make_unique<LogReader>(std::move(source));
+    log.header = ReadLogHeader(*log.reader, name);
+    return log;
+}
+
+/// Converts `spec` with `request`, its bytes read once as from standard input.
+inline MemoryTable ConvertSpecOnce(const LogSpec& spec, const RunRequest& request) {
+    OpenedLog log = OpenSource("edge.LOG", std::make_unique<ForwardOnlySource>(BuildLog(spec)));
+    return ConvertToMemory(request, log);
 }
 
 /// Converts the demo log with `request`.

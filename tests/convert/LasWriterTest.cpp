@@ -4,23 +4,25 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
 #include <functional>
-#include <set>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CurveTerms.h"
+#include "ExactGrid.h"
 #include "FormatTestLogs.h"
 #include "Golden.h"
 #include "LasRules.h"
-#include "CurveTerms.h"
-#include "ExactGrid.h"
 #include "LasWriter.h"
 #include "LogBuilder.h"
+#include "NumberFormat.h"
 #include "RunConversion.h"
 #include "Transliteration.h"
 
@@ -630,6 +632,141 @@ TEST(LasWriter, RowStoreFallsBackToTheTemporaryFolderAndSaysWhenItCannot) {
         EXPECT_EQ(std::string(e.what()),
                   "'/nonexistent-spool-folder': LAS output: cannot create a temporary file for "
                   "the rows: No such file or directory");
+    }
+}
+
+// Values of every width a field can need: tiny and huge magnitudes, subnormals, powers of two
+// (whose texts can be longer than their neighbours'), the most digits a float needs, the null
+// value's kinds, and values just inside and outside ten characters.
+LogSpec WidthLog() {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<float>> frames = {
+        {1.0f, -0.5f, 0.0f, -0.0f},
+        {123456.7f, -1234.5677f, 0.12345678f, -0.12345678f},
+        {1e-7f, -3e-8f, 1e-40f, -std::numeric_limits<float>::denorm_min()},
+        {0.0009765625f, -0.125f, 1048576.0f, 33554432.0f},
+        {3.4e38f, -3.4e38f, 1e10f, -98765.43f},
+        {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 99999.99f},
+        {-99999.99f, 999999.9f, 0.000123f, 7.0f},
+    };
+    LogSpec spec{.textA = "RUN 1",
+                 .textB = "WIDTHS",
+                 .curveCount = 4,
+                 .names = {"A", "B", "C", "D"},
+                 .startDepth = 10.0f,
+                 .endDepth = 11.5f,
+                 .sampleInterval = 0.25f,
+                 .frames = frames};
+    return spec;
+}
+
+// A run on the log's own grid, with Open's proposals in the fields; `step` chosen when given.
+RunRequest OwnGridRequest(const LogSpec& spec, const std::optional<std::string>& step = {}) {
+    RunRequest r = LasRequest(ShortestText(spec.startDepth), ShortestText(spec.endDepth),
+                              step.value_or(ShortestText(spec.sampleInterval)), spec.curveCount);
+    r.startChosen = false;
+    r.endChosen = false;
+    r.stepChosen = step.has_value();
+    return r;
+}
+
+// Rows measured before they are written (a log read twice) and rows kept until the pass has
+// ended (a log read once, as from standard input) give the same bytes, whatever the widths.
+TEST(LasWriter, RowsMeasuredFirstGiveTheBytesOfRowsKeptBack) {
+    struct Log {
+        const char* name;
+        LogSpec spec;
+    };
+    const Log logs[] = {
+        {"edge case", test::EdgeCaseLog()}, {"widths", WidthLog()}, {"plain", PlainLog(3, 40)}};
+    struct Grid {
+        const char* name;
+        std::optional<std::string> step;
+    };
+    const Grid grids[] = {{"own grid", std::nullopt}, {"interpolated", "0.1"}};
+    for (const Log& log : logs) {
+        for (const Grid& grid : grids) {
+            for (const int decimals : {kShortestDecimals, 0, 3, 6}) {
+                SCOPED_TRACE(std::string(log.name) + ", " + grid.name + ", decimals " +
+                             std::to_string(decimals));
+                RunRequest r = OwnGridRequest(log.spec, grid.step);
+                r.valueDecimals = decimals;
+                const MemoryTable measured = test::ConvertSpec(log.spec, r);
+                const MemoryTable keptBack = test::ConvertSpecOnce(log.spec, r);
+                OpenedLog reread = test::OpenSource(
+                    "edge.LOG", std::make_unique<test::ChangingSource>(
+                                    test::BuildLog(log.spec), [](std::vector<std::uint8_t>&) {}));
+                EXPECT_EQ(measured.bytes, keptBack.bytes);
+                EXPECT_EQ(ConvertToMemory(r, reread).bytes, keptBack.bytes);
+                EXPECT_EQ(measured.report.rows, keptBack.report.rows);
+                EXPECT_EQ(measured.report.warnings.size(), keptBack.report.warnings.size());
+                Read(measured.bytes);
+            }
+        }
+    }
+    for (const auto& run : test::GoldenRuns(OutputFormat::Las)) {
+        if (std::string(run.name) != "edge case") continue;
+        test::ExpectGolden("las_edge_case.las",
+                           test::ConvertSpecOnce(test::EdgeCaseLog(), run.request).bytes);
+    }
+}
+
+std::vector<std::uint8_t> FrameBytes(const LogSpec& spec, std::size_t frames) {
+    std::vector<std::uint8_t> bytes = test::BuildLog(spec);
+    bytes.resize(kHeaderSize + frames * static_cast<std::size_t>(spec.curveCount) * 4);
+    return bytes;
+}
+
+// STOP and the field width stand before the rows; a log that gives other rows when they are
+// written than when they were measured fails the run rather than leave a header that lies.
+TEST(LasWriter, ALogThatChangesBetweenMeasuringAndWritingFailsTheRun) {
+    const LogSpec spec = PlainLog(2, 9);
+    const std::vector<std::uint8_t> whole = test::BuildLog(spec);
+    auto setValue = [](std::size_t frame, std::size_t curve, float value) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            std::memcpy(bytes.data() + kHeaderSize + (frame * 2 + curve) * 4, &value, 4);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> first;  // the bytes measured
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        int decimals;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ends earlier", whole,
+         [](std::vector<std::uint8_t>& bytes) { bytes.resize(kHeaderSize + 3 * 2 * 4 + 5); },
+         kShortestDecimals, "its frames gave 3 rows, not the 9 they gave when they were measured"},
+        {"goes on further", FrameBytes(spec, 6),
+         [&](std::vector<std::uint8_t>& bytes) { bytes = whole; }, kShortestDecimals,
+         "its frames gave more than the 6 rows they gave when they were measured"},
+        {"a value grows", whole, setValue(4, 1, -0.123456789f), kShortestDecimals,
+         "row 5 holds a value wider than the 10 characters its values measured"},
+        {"a value grows, three decimals", whole, setValue(6, 0, 123456789.0f), 3,
+         "row 7 holds a value wider than the 10 characters its values measured"},
+        {"a value grows into a row with a NaN, three decimals", whole,
+         [&](std::vector<std::uint8_t>& bytes) {
+             setValue(2, 0, std::numeric_limits<float>::quiet_NaN())(bytes);
+             setValue(2, 1, -12345678.0f)(bytes);
+         },
+         3, "row 3 holds a value wider than the 10 characters its values measured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedLog log =
+            test::OpenSource("w.LOG", std::make_unique<test::ChangingSource>(c.first, c.change));
+        RunRequest r = OwnGridRequest(spec);
+        r.valueDecimals = c.decimals;
+        try {
+            ConvertToMemory(r, log);
+            ADD_FAILURE() << "converted";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'w.LOG': LAS output: the log changed while it was read: ") +
+                          c.message + "; convert it again once it stays as it is");
+        }
+        EXPECT_FALSE(log.IsOpen());
     }
 }
 

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "FormatTestLogs.h"
 #include "Golden.h"
+#include "LasWriter.h"
 #include "LogBuilder.h"
 #include "RunConversion.h"
 
@@ -121,16 +123,34 @@ TEST(RunConversion, WritesTheWholeTableAndClosesTheLog) {
 }
 
 TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
-    // Every format counts up from 0 to 100, each percentage once. LAS writes its rows after the
-    // pass: the pass over the 101 frames fills the first half of the bar, and the writing of
-    // the 6 rows (step 10) the second, one step a row, so the bar does not stand at 100% while
-    // the rows are still being written.
-    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Las}) {
-        SCOPED_TRACE(std::string(FormatName(format)));
+    // Every format counts up from 0 to 100, each percentage once. LAS from a log that can be read
+    // twice measures its rows in a first pass (the bar up to 20%) and writes them in the second
+    // (the rest). LAS from a stream writes its rows after the pass: the pass over the 101 frames
+    // fills the first half of the bar, and the writing of the 6 rows (step 10) the second, one
+    // step a row, so the bar does not stand at 100% while the rows are still being written.
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        bool stream;
+        int phaseEnd;                    // the percentage that ends the first phase; 0: one phase
+        std::vector<int> afterPhaseEnd;  // what follows it, when fixed
+    };
+    const Case cases[] = {
+        {"table", OutputFormat::Table, false, 0, {}},
+        {"csv", OutputFormat::Csv, false, 0, {}},
+        {"las", OutputFormat::Las, false, kLasMeasureShare, {}},
+        {"las from a stream", OutputFormat::Las, true, 50, {58, 66, 75, 83, 91, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Workspace w;
+        if (c.stream) {
+            w.opened.log = test::OpenSource(
+                w.logPath, std::make_unique<test::ForwardOnlySource>(test::ReadFile(w.logPath)));
+        }
         RunRequest r = Request("");
         r.stepText = "10";
-        r.format = format;
+        r.format = c.format;
         std::vector<int> percents;
         std::string bytes;
         StringSink sink(bytes);
@@ -146,12 +166,14 @@ TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
                                      [](int a, int b) { return a >= b; }),
                   percents.end())
             << told;
-        if (format == OutputFormat::Las) {
-            const auto half = std::find(percents.begin(), percents.end(), 50);
-            ASSERT_NE(half, percents.end()) << told;
-            EXPECT_EQ(std::vector<int>(half + 1, percents.end()),
-                      (std::vector<int>{58, 66, 75, 83, 91, 100}))
-                << told;
+        if (c.phaseEnd == 0) continue;
+        const auto end = std::find(percents.begin(), percents.end(), c.phaseEnd);
+        ASSERT_NE(end, percents.end()) << told;
+        if (!c.afterPhaseEnd.empty()) {
+            EXPECT_EQ(std::vector<int>(end + 1, percents.end()), c.afterPhaseEnd) << told;
+        } else {
+            // The pass that writes moves the bar frame by frame across the rest.
+            EXPECT_GE(percents.end() - end, 60) << told;
         }
     }
 }
@@ -351,6 +373,38 @@ TEST(RunConversion, AWriteThatFailsMidwayKeepsTheOldTable) {
     EXPECT_EQ(Text(test::ReadFile(out)), "old");
     EXPECT_EQ(Entries(w.dir.path()), (std::set<std::string>{"well.LOG", "table.txt"}));
     EXPECT_FALSE(w.opened.log.IsOpen());  // frames were read: they cannot be read again
+}
+
+// A LAS file's header is written before its rows, from a first pass over the frames; a log cut
+// short before the second pass fails the run, and the old file stays. (A log that the read
+// buffer holds whole is read again from the buffer, so this one is larger than a megabyte.)
+TEST(RunConversion, ALasWhoseLogIsCutBetweenItsTwoPassesKeepsTheOldFile) {
+    LogSpec big = WholeLog();
+    big.endDepth = 50100.0f;
+    big.frames.clear();
+    for (int k = 0; k <= 100000; ++k) big.frames.push_back({1.0f, 2.0f, 3.0f});
+    Workspace w(big);
+    const std::string out = w.dir.file("well.las");
+    test::WriteFile(out, {'o', 'l', 'd'});
+    RunRequest r = Request(out);
+    r.format = OutputFormat::Las;
+    r.endText = "50100";
+    bool cut = false;
+    const std::string message = ErrorOf([&] {
+        RunConversion(r, w.opened.log, [&](int percent) {
+            if (cut || percent < kLasMeasureShare) return;
+            ::truncate(w.logPath.c_str(), static_cast<off_t>(kHeaderSize + 21 * 3 * 4));
+            cut = true;
+        });
+    });
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(message, "'" + w.logPath +
+                           "': LAS output: the log changed while it was read: its frames gave 11 "
+                           "rows, not the 50001 they gave when they were measured; convert it "
+                           "again once it stays as it is");
+    EXPECT_EQ(Text(test::ReadFile(out)), "old");
+    EXPECT_EQ(Entries(w.dir.path()), (std::set<std::string>{"well.LOG", "well.las"}));
+    EXPECT_FALSE(w.opened.log.IsOpen());
 }
 
 TEST(RunConversion, ReplacesAnExistingTableKeepingItsPermissions) {
