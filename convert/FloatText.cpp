@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "DigitLanes.h"
+
 namespace bw {
 namespace {
 
@@ -216,18 +218,6 @@ inline int DigitCount(std::uint32_t n) {
     return guess + (n >= kPowersOf10[guess] ? 1 : 0);
 }
 
-// The eight decimal digits of n < 10^8 as bytes 0 to 9 in one word, the first digit in the
-// lowest byte. Halves, quarters and single digits are split off all lanes at once by multiply-
-// and-shift: x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100.
-inline std::uint64_t DigitLanes(std::uint32_t n) {
-    const std::uint32_t upperHalf = n / 10000;
-    const std::uint64_t halves = upperHalf | (std::uint64_t{n - upperHalf * 10000} << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
-    return tens | ((quarters - tens * 10) << 8);
-}
-
 // Stores eight characters held in a word, character i in bits 8i to 8i + 7, whatever the
 // machine's byte order.
 inline void StoreText(char* out, std::uint64_t text) {
@@ -247,7 +237,7 @@ constexpr std::uint64_t kZeroChars = 0x3030303030303030ULL;
 // Bytes past the end, within the room, may be written.
 inline char* WriteDecimal(char* out, std::uint32_t digits, int exponent) {
     const std::uint32_t first = digits / 100000000;
-    const std::uint64_t lanes = DigitLanes(digits - first * 100000000);
+    const std::uint64_t lanes = EightDigits(digits - first * 100000000);
     const int length = DigitCount(digits);
     // The last digits sit in the highest lanes: their zero bytes are the trailing zeros.
     const int zeros = lanes != 0 ? std::countl_zero(lanes) / 8 : 8;
@@ -318,7 +308,7 @@ inline char* WriteDecimal(char* out, std::uint32_t digits, int exponent) {
     for (int g = groupCount - 2; g >= 0; --g) {
         const std::uint32_t group = groups[g];
         text[0] = static_cast<char>('0' + group / 100000000);
-        StoreText(text + 1, DigitLanes(group % 100000000) + kZeroChars);
+        StoreText(text + 1, EightDigits(group % 100000000) + kZeroChars);
         std::memcpy(out, text, 9);
         out += 9;
     }
