@@ -30,9 +30,10 @@ class StringSink final : public ByteSink {
 /// Writes to an open file descriptor (not owned); `name` is the path that messages quote.
 class FdSink final : public ByteSink {
   public:
-    /// Bytes between two write-back starts: large enough that each start is a single big
-    /// request to the disk, small enough that little is left for the final sync.
-    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{32} << 20;
+    /// Bytes between two write-back starts: large enough that each start is a big request to
+    /// the disk, small enough that little is left for the final sync. Of 2, 4, 8 and 32 MiB,
+    /// 8 brought a durable 169 MB table closest to one written without syncs.
+    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
 
     /// Writes to `fd`; failures name `name`. With `writeBack`, the disk starts writing each
     /// kWriteBackStep bytes behind the writer (only meaningful for a regular file).

@@ -431,9 +431,9 @@ TEST(OutputTargets, TableIsSyncedBeforeItsRenameAndTheFolderAfter) {
 // rename anyway. A throwaway new table (--no-sync) is left to the kernel.
 TEST(OutputTargets, LargeTableStartsItsWriteBackBehindTheWriter) {
     TempDir dir;
-    // About 41 MB of table: one start of write-back, at the first 32 MiB.
+    // About 10 MB of table: one start of write-back, at the first 8 MiB.
     const ChildResult made = test::RunChild(
-        MAKE_DEMO_LOG_PROGRAM, {"-o", "big.ZH", "--curves", "24", "--size", "12000000"},
+        MAKE_DEMO_LOG_PROGRAM, {"-o", "big.ZH", "--curves", "24", "--size", "3000000"},
         {.cwd = dir.path()});
     ASSERT_EQ(made.exitCode, 0) << Describe(made) << made.err;
     const auto calls = {"sync_file_range", "fsync", "linkat", "rename"};
