@@ -432,9 +432,9 @@ TEST(OutputTargets, TableIsSyncedBeforeItsRenameAndTheFolderAfter) {
 TEST(OutputTargets, LargeTableStartsItsWriteBackBehindTheWriter) {
     TempDir dir;
     // About 10 MB of table: one start of write-back, at the first 8 MiB.
-    const ChildResult made = test::RunChild(
-        MAKE_DEMO_LOG_PROGRAM, {"-o", "big.ZH", "--curves", "24", "--size", "3000000"},
-        {.cwd = dir.path()});
+    const ChildResult made = test::RunChild(MAKE_DEMO_LOG_PROGRAM,
+                                            {"-o", "big.ZH", "--curves", "24", "--size", "3000000"},
+                                            {.cwd = dir.path()});
     ASSERT_EQ(made.exitCode, 0) << Describe(made) << made.err;
     const auto calls = {"sync_file_range", "fsync", "linkat", "rename"};
     struct Case {
