@@ -18,21 +18,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "NumberFormat.h"
 #include "NumberFormatPaths.h"
+#include "PatternRun.h"
 
 namespace {
 
-constexpr std::uint64_t kPatternCount = std::uint64_t{1} << 32;
-constexpr std::uint64_t kChunkSize = std::uint64_t{1} << 22;
-constexpr std::uint64_t kChunkCount = kPatternCount / kChunkSize;
-constexpr int kMaxReported = 50;
+using bw::exhaustive::kChunkCount;
+using bw::exhaustive::kChunkSize;
+using bw::exhaustive::kMaxReported;
+using bw::exhaustive::ParseNumber;
+using bw::exhaustive::PrintProgress;
+using bw::exhaustive::PrintVerdict;
+using bw::exhaustive::RunOnThreads;
+using bw::exhaustive::RunOptions;
+using bw::exhaustive::TakeRunOption;
 
 struct Shared {
     std::vector<int> widths;
@@ -88,31 +92,48 @@ std::uint64_t ChunkInOrder(std::uint64_t k) {
 // printf's text of every pattern of a row, unpadded: the widths only add spaces before it, so
 // the slow conversion runs once per pattern, not once per width.
 struct RowTexts {
-    std::string text[kRow];
+    char text[kRow][64];
+    std::size_t length[kRow];
 };
 
-std::string Padded(const std::string& text, int width) {
-    const auto field = static_cast<std::size_t>(width);
-    return text.size() < field ? std::string(field - text.size(), ' ') + text : text;
-}
+// The bytes a row must come out as at one width, each cell after `separator` when there is
+// one, built once and compared whole with each path's block; `start[i]` is where cell i begins.
+struct ExpectedRow {
+    char bytes[kRow * (bw::kMaxFixed3Cell + 1)];
+    std::size_t size = 0;
+    std::size_t start[kRow + 1];
 
-// Checks the block of one path: the cells of a row, each after `separator` when there is one.
-void CheckBlock(Shared& shared, bw::detail::CellPath path, const float* values,
-                const RowTexts& texts, std::size_t count, int width, const char* separator) {
-    char row[kRow * bw::kMaxFixed3Cell];
-    const char* cells = row;
-    const char* cellsEnd =
-        bw::detail::FormatFixed3CellsOn(path, row, {values, count}, width, separator);
-    const std::string label = std::string("(") + bw::detail::CellPathName(path) +
-                              (separator != nullptr ? ", after a TAB) " : ") ");
+    void Build(const RowTexts& texts, std::size_t count, int width, char separator) {
+        char* out = bytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            start[i] = static_cast<std::size_t>(out - bytes);
+            if (separator != '\0') *out++ = separator;
+            const auto field = static_cast<std::size_t>(width);
+            const std::size_t length = texts.length[i];
+            if (length < field) out = std::fill_n(out, field - length, ' ');
+            out = std::copy_n(texts.text[i], length, out);
+        }
+        size = static_cast<std::size_t>(out - bytes);
+        start[count] = size;
+    }
+
+    std::string Cell(std::size_t i) const { return {bytes + start[i], bytes + start[i + 1]}; }
+};
+
+// Reports cell by cell where the block of one path differs from the expected row; run only once
+// the whole row was found to differ.
+void ReportBlock(Shared& shared, bw::detail::CellPath path, const float* values,
+                 const ExpectedRow& want, std::size_t count, int width, bool afterTab,
+                 const char* cells, const char* cellsEnd) {
+    const std::string label =
+        std::string("(") + bw::detail::CellPathName(path) + (afterTab ? ", after a TAB) " : ") ");
     for (std::size_t i = 0; i < count; ++i) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
-        const std::string want =
-            (separator != nullptr ? std::string(1, *separator) : "") + Padded(texts.text[i], width);
+        const std::string expected = want.Cell(i);
         // The block's cell has the expected length when all before it matched.
         const auto left = static_cast<std::size_t>(cellsEnd - cells);
-        const std::string inRow(cells, std::min(left, want.size()));
-        if (inRow != want) Report(shared, bits, width, label + inRow, want);
+        const std::string inRow(cells, std::min(left, expected.size()));
+        if (inRow != expected) Report(shared, bits, width, label + inRow, expected);
         cells += inRow.size();
     }
     if (cells != cellsEnd) {
@@ -122,27 +143,42 @@ void CheckBlock(Shared& shared, bw::detail::CellPath path, const float* values,
 }
 
 // Checks the patterns of one row (up to kRow) at one width, one by one and as a block on each
-// path.
+// path, without and with a TAB before each cell.
 void CheckRow(Shared& shared, const float* values, const RowTexts& texts, std::size_t count,
               int width) {
+    ExpectedRow plain;
+    ExpectedRow tabbed;
+    plain.Build(texts, count, width, '\0');
+    tabbed.Build(texts, count, width, '\t');
+
     char single[bw::kMaxFixed3Chars];
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string want = Padded(texts.text[i], width);
         const char* end = bw::FormatFixed3(single, values[i], width);
-        const std::string got(static_cast<const char*>(single), end);
-        if (got != want) Report(shared, std::bit_cast<std::uint32_t>(values[i]), width, got, want);
+        const auto length = static_cast<std::size_t>(end - single);
+        if (length != plain.start[i + 1] - plain.start[i] ||
+            std::memcmp(single, plain.bytes + plain.start[i], length) != 0) {
+            Report(shared, std::bit_cast<std::uint32_t>(values[i]), width,
+                   std::string(static_cast<const char*>(single), end), plain.Cell(i));
+        }
     }
     static constexpr char kTab = '\t';
+    char row[kRow * bw::kMaxFixed3Cell];
     for (const bw::detail::CellPath path : shared.paths) {
-        CheckBlock(shared, path, values, texts, count, width, nullptr);
-        CheckBlock(shared, path, values, texts, count, width, &kTab);
+        for (const ExpectedRow* want : {&plain, &tabbed}) {
+            const bool afterTab = want == &tabbed;
+            const char* end = bw::detail::FormatFixed3CellsOn(path, row, {values, count}, width,
+                                                              afterTab ? &kTab : nullptr);
+            const auto size = static_cast<std::size_t>(end - row);
+            if (size != want->size || std::memcmp(row, want->bytes, size) != 0) {
+                ReportBlock(shared, path, values, *want, count, width, afterTab, row, end);
+            }
+        }
     }
 }
 
 void Work(Shared& shared) {
     float values[kRow];
     RowTexts texts;
-    char expected[128];
     for (;;) {
         const std::uint64_t order = shared.nextChunk++;
         if (order >= kChunkCount) return;
@@ -157,8 +193,9 @@ void Work(Shared& shared) {
                 values[count++] = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
             }
             for (std::size_t i = 0; i < count; ++i) {
-                const int n = Expected(expected, sizeof expected, values[i], 0);
-                texts.text[i].assign(expected, n < 0 ? 0 : static_cast<std::size_t>(n));
+                const int n = Expected(texts.text[i], sizeof texts.text[i], values[i], 0);
+                texts.length[i] =
+                    n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof texts.text[i] - 1);
             }
             for (const int width : shared.widths) CheckRow(shared, values, texts, count, width);
             checked += count;
@@ -171,24 +208,9 @@ void Work(Shared& shared) {
             std::printf("every magnitude below 2^27 checked: %llu mismatches so far\n",
                         static_cast<unsigned long long>(shared.mismatches.load()));
         }
-        if (shared.chunksDone % (kChunkCount / 64) == 0 || shared.chunksDone == kChunkCount) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start)
-                    .count();
-            std::printf(
-                "%5.1f%%  %llu patterns  %llu mismatches  %.0f s\n",
-                100.0 * static_cast<double>(shared.chunksDone) / static_cast<double>(kChunkCount),
-                static_cast<unsigned long long>(shared.checked.load()),
-                static_cast<unsigned long long>(shared.mismatches.load()), seconds);
-            std::fflush(stdout);
-        }
+        PrintProgress(shared.chunksDone, kChunkCount, shared.checked.load(),
+                      shared.mismatches.load(), shared.start);
     }
-}
-
-bool ParseNumber(const char* text, long minimum, long maximum, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && value >= minimum && value <= maximum;
 }
 
 // The names of the paths this processor has, each after a space.
@@ -215,16 +237,11 @@ bool FindPath(const char* name, Shared& shared) {
 
 int main(int argc, char** argv) {
     Shared shared;
-    unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
+    RunOptions options;
     for (int i = 1; i < argc; ++i) {
         long value = 0;
-        if (std::strncmp(argv[i], "--threads=", 10) == 0 &&
-            ParseNumber(argv[i] + 10, 1, 64, value)) {
-            threadCount = static_cast<unsigned>(value);
-        } else if (std::strncmp(argv[i], "--step=", 7) == 0 &&
-                   ParseNumber(argv[i] + 7, 1, 1L << 30, value)) {
-            shared.step = static_cast<std::uint64_t>(value);
-        } else if (std::strncmp(argv[i], "--path=", 7) == 0 && FindPath(argv[i] + 7, shared)) {
+        if (TakeRunOption(argv[i], options)) continue;
+        if (std::strncmp(argv[i], "--path=", 7) == 0 && FindPath(argv[i] + 7, shared)) {
         } else if (ParseNumber(argv[i], 0, static_cast<long>(bw::kMaxFixed3Chars), value)) {
             shared.widths.push_back(static_cast<int>(value));
         } else {
@@ -235,6 +252,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    shared.step = options.step;
     if (shared.widths.empty()) shared.widths = {13, 10};
     if (shared.paths.empty()) {
         const auto available = bw::detail::AvailableCellPaths();
@@ -248,7 +266,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(shared.step));
     }
     for (const int width : shared.widths) std::printf(" %d", width);
-    std::printf(" on %u threads; blocks on", threadCount);
+    std::printf(" on %u threads; blocks on", options.threads);
     for (const bw::detail::CellPath path : shared.paths) {
         std::printf(" %s", bw::detail::CellPathName(path));
     }
@@ -256,15 +274,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     shared.start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(shared));
-    for (std::thread& thread : threads) thread.join();
+    RunOnThreads(options.threads, [&shared] { Work(shared); });
 
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start).count();
-    const std::uint64_t mismatches = shared.mismatches.load();
-    std::printf("%s: %llu patterns, %llu mismatches, %.0f s\n", mismatches == 0 ? "PASS" : "FAIL",
-                static_cast<unsigned long long>(shared.checked.load()),
-                static_cast<unsigned long long>(mismatches), seconds);
-    return mismatches == 0 ? 0 : 1;
+    return PrintVerdict(shared.checked.load(), shared.mismatches.load(), shared.start);
 }
