@@ -114,13 +114,14 @@ class Pipeline final : public RowSink {
           values_(values),
           rows_(shape.blockRows > 0 ? shape.blockRows : DefaultBlockRows(values)),
           workers_(shape.threads > 1 ? shape.threads - 1 : 0),
-          maxBlocks_(PipelineBlocks(shape.threads)) {}
+          maxBlocks_(PipelineBlocks(shape.threads)),
+          anyThreadWrites_(shape.writeOnAnyThread) {}
 
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
     // Whether the pass ended or failed, no worker outlives the pipeline; a worker finishes at
-    // most the block it is formatting.
+    // most the block it is formatting or writing.
     ~Pipeline() override { StopWorkers(); }
 
     void Row(float depth, std::span<const float> values) override {
@@ -133,10 +134,18 @@ class Pipeline final : public RowSink {
 
     // Formats and writes every row gathered so far, in order, and ends the workers.
     void Finish() {
-        // A pass of one block is formatted here: a thread would cost more than it gives.
-        if (queue_.empty()) started_ = true;
+        // A pass of one block is formatted here: a thread would cost more than it gives. No
+        // worker runs yet, so the queue is the calling thread's alone.
+        if (!started_ && queue_.empty()) started_ = true;
         if (filling_ != nullptr && !filling_->heads.empty()) Submit();
-        while (!queue_.empty()) WriteFront();
+        {
+            std::unique_lock lock(mutex_);
+            while (!queue_.empty() || writing_) {
+                ThrowIfFailed();
+                HelpOrWait(lock);
+            }
+            ThrowIfFailed();
+        }
         StopWorkers();
     }
 
@@ -154,70 +163,100 @@ class Pipeline final : public RowSink {
         filling_ = nullptr;
         {
             const std::lock_guard lock(mutex_);
+            ThrowIfFailed();
             block->state = BlockState::Ready;
             queue_.push_back(block);
         }
-        work_.notify_one();
+        changed_.notify_all();
         if (!started_) StartWorkers();
-        // Whatever is ready in order goes out now, so that blocks come back for new rows early.
-        for (;;) {
-            {
-                const std::lock_guard lock(mutex_);
-                if (queue_.empty() || queue_.front()->state != BlockState::Formatted) break;
-            }
-            WriteFront();
-        }
+        if (anyThreadWrites_) return;
+        // Only this thread writes: whatever is ready in order goes out now, so that blocks come
+        // back for new rows early.
+        std::unique_lock lock(mutex_);
+        while (CanWrite()) WriteFront(lock);
+        ThrowIfFailed();
     }
 
     Block* TakeFree() {
+        std::unique_lock lock(mutex_);
         for (;;) {
+            ThrowIfFailed();
             if (!free_.empty()) {
                 Block* block = free_.back();
                 free_.pop_back();
                 return block;
             }
             if (blocks_.size() < maxBlocks_) {
+                lock.unlock();
                 blocks_.push_back(std::make_unique<Block>(rows_, values_, makeWriter_));
                 return blocks_.back().get();
             }
-            WriteFront();
+            HelpOrWait(lock);
         }
     }
 
-    // Writes the oldest block once it is formatted. While a worker still formats it, the
-    // calling thread formats the newest block no one has taken, so that a pass whose formatting
-    // outweighs its reading keeps both threads busy; it waits only when there is none.
-    void WriteFront() {
-        std::unique_lock lock(mutex_);
-        Block* front = queue_.front();
-        while (front->state != BlockState::Formatted) {
-            Block* ready = nullptr;
-            for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
-                if ((*it)->state == BlockState::Ready) {
-                    ready = *it;
-                    break;
-                }
-            }
-            if (ready == nullptr) {
-                done_.wait(lock, [front] { return front->state == BlockState::Formatted; });
-                break;
-            }
-            FormatTaken(*ready, lock);
+    // What the calling thread does while it waits for a block: it writes the oldest block when
+    // that is formatted and no one is writing, which frees a block soonest; else it formats the
+    // newest block no one has taken, so that a pass whose formatting outweighs its reading
+    // keeps every thread busy; it waits only when there is neither.
+    void HelpOrWait(std::unique_lock<std::mutex>& lock) {
+        if (CanWrite()) {
+            WriteFront(lock);
+            return;
         }
+        for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
+            if ((*it)->state == BlockState::Ready) {
+                FormatTaken(**it, lock);
+                return;
+            }
+        }
+        changed_.wait(lock);
+    }
+
+    // Whether the oldest block may go out now. Called under the lock.
+    bool CanWrite() const {
+        return !writing_ && !failure_ && !queue_.empty() &&
+               queue_.front()->state == BlockState::Formatted;
+    }
+
+    // Writes the oldest block, which CanWrite allowed, with the lock released meanwhile; one
+    // thread writes at a time, so the bytes reach the file in row order. A failure is kept for
+    // the calling thread, which ends the pass with it.
+    void WriteFront(std::unique_lock<std::mutex>& lock) {
+        Block* front = queue_.front();
         queue_.pop_front();
+        writing_ = true;
         lock.unlock();
-        front->WriteTo(out_);
-        free_.push_back(front);
+        std::exception_ptr error;
+        try {
+            front->WriteTo(out_);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        writing_ = false;
+        if (error) {
+            if (!failure_) failure_ = error;
+        } else {
+            free_.push_back(front);
+        }
+        changed_.notify_all();
     }
 
     // Formats a block found ready under `lock`, which is released meanwhile so that the other
     // threads go on.
-    static void FormatTaken(Block& block, std::unique_lock<std::mutex>& lock) {
+    void FormatTaken(Block& block, std::unique_lock<std::mutex>& lock) {
         block.state = BlockState::Formatting;
         lock.unlock();
         block.Format();
         lock.lock();
         block.state = BlockState::Formatted;
+        changed_.notify_all();
+    }
+
+    // Called under the lock, on the calling thread only.
+    void ThrowIfFailed() const {
+        if (failure_) std::rethrow_exception(failure_);
     }
 
     void StartWorkers() {
@@ -236,18 +275,22 @@ class Pipeline final : public RowSink {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        work_.notify_all();
+        changed_.notify_all();
         for (std::thread& t : threads_) t.join();
         threads_.clear();
     }
 
-    // A worker formats the oldest block no one has taken until the pipeline stops.
+    // A worker writes the oldest block when it may, and otherwise formats the oldest block no
+    // one has taken, until the pipeline stops.
     void Work() {
         std::unique_lock lock(mutex_);
         for (;;) {
             Block* ready = nullptr;
-            work_.wait(lock, [&] {
+            bool write = false;
+            changed_.wait(lock, [&] {
                 if (stopping_) return true;
+                write = anyThreadWrites_ && CanWrite();
+                if (write) return true;
                 for (Block* b : queue_) {
                     if (b->state == BlockState::Ready) {
                         ready = b;
@@ -257,8 +300,11 @@ class Pipeline final : public RowSink {
                 return false;
             });
             if (stopping_) return;
-            FormatTaken(*ready, lock);
-            done_.notify_all();
+            if (write) {
+                WriteFront(lock);
+            } else {
+                FormatTaken(*ready, lock);
+            }
         }
     }
 
@@ -268,17 +314,21 @@ class Pipeline final : public RowSink {
     std::size_t rows_;
     unsigned workers_;
     std::size_t maxBlocks_;
+    bool anyThreadWrites_;
 
+    // The calling thread's alone.
     std::vector<std::unique_ptr<Block>> blocks_;
-    std::vector<Block*> free_;
     Block* filling_ = nullptr;
     bool started_ = false;
 
-    // Guards the queue and the blocks' states.
+    // Guards what follows and the states of the blocks handed over.
     std::mutex mutex_;
-    std::condition_variable work_;  // a block became ready, or the pipeline stops
-    std::condition_variable done_;  // a block was formatted
-    std::deque<Block*> queue_;      // blocks handed over and not yet written, oldest first
+    // A block was handed over, formatted or written, or the pipeline stops.
+    std::condition_variable changed_;
+    std::deque<Block*> queue_;  // blocks handed over and not yet written, oldest first
+    std::vector<Block*> free_;  // written blocks, ready for new rows
+    bool writing_ = false;      // a thread is writing the oldest block
+    std::exception_ptr failure_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -55,9 +55,10 @@ RunPlan PlanRun(const RunRequest& request, const OpenedLog& log) {
 
 // Writes the whole table in the requested format; the caller has checked the log and planned
 // the run. A LAS writer that cannot measure its rows first (the log is a stream, read once)
-// keeps them in `spoolDir` (empty: the system's temporary folder).
-RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& log,
-                     ByteSink& sink, const ProgressFn& progress, const std::string& spoolDir) {
+// keeps them in `spoolDir` (empty: the system's temporary folder). `sinkNeverWaits` says that a
+// write to `sink` cannot wait for a reader (a regular file), so any thread may make it.
+RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& log, ByteSink& sink,
+                     bool sinkNeverWaits, const ProgressFn& progress, const std::string& spoolDir) {
     const ConversionSettings& settings = plan.settings;
     const std::vector<int> selected =
         SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
@@ -117,7 +118,9 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
     const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
     const PassResult pass =
         rowWriters ? RunPipelinedPass(out, rowWriters, selected.size(),
-                                      PipelineShape{.threads = request.threads}, resample)
+                                      PipelineShape{.threads = request.threads,
+                                                    .writeOnAnyThread = sinkNeverWaits},
+                                      resample)
                    : resample(writer->Rows());
     writer->Finish(pass);
     out.Flush();
@@ -221,7 +224,7 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
             spoolDir = ExtractFilePath(request.outputPath);
             if (spoolDir.empty()) spoolDir = ".";
         }
-        RunReport report = WriteTable(request, plan, log, sink, progress, spoolDir);
+        RunReport report = WriteTable(request, plan, log, sink, !file.Direct(), progress, spoolDir);
         FailOnWarnings(request, log, report);
         file.Commit();
         return report;
@@ -234,7 +237,7 @@ RunReport ConvertToSink(const RunRequest& request, OpenedLog& log, ByteSink& sin
     RequireOpenLog(log);
     const RunPlan plan = PlanRun(request, log);
     return ClosingLogAfterFrames(log, [&] {
-        RunReport report = WriteTable(request, plan, log, sink, progress, "");
+        RunReport report = WriteTable(request, plan, log, sink, false, progress, "");
         FailOnWarnings(request, log, report);
         return report;
     });

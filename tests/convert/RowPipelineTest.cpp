@@ -12,7 +12,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Error.h"
@@ -229,10 +232,14 @@ TEST_P(SmallBlocks, GiveTheBytesOfOneWriter) {
     const SmallBlockCase& c = GetParam();
     const std::vector<std::uint8_t> log = test::BuildLog(PipeLog(5, c.frames));
     for (const char* step : {"0.125", "0.15"}) {
-        SCOPED_TRACE(step);
         const std::string single = TableRows(log, step, nullptr);
-        const PipelineShape shape{.threads = c.threads, .blockRows = c.blockRows};
-        EXPECT_TRUE(TableRows(log, step, &shape) == single) << "the bytes differ";
+        for (const bool anyThreadWrites : {false, true}) {
+            SCOPED_TRACE(std::string(step) + (anyThreadWrites ? ", any thread writes" : ""));
+            const PipelineShape shape{.threads = c.threads,
+                                      .blockRows = c.blockRows,
+                                      .writeOnAnyThread = anyThreadWrites};
+            EXPECT_TRUE(TableRows(log, step, &shape) == single) << "the bytes differ";
+        }
     }
 }
 
@@ -291,6 +298,76 @@ TEST(PipelinedFailure, AWriteErrorIsTheSameErrorAndNoThreadStays) {
         EXPECT_EQ(FailingRun(log, request, 2, limit), single);
         EXPECT_EQ(FailingRun(log, request, 4, limit), single);
         EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+}
+
+// The pipeline alone into a sink that fails after `limit` bytes: the pass ends with the sink's
+// error on the calling thread, whichever thread met it, and no worker stays.
+TEST(PipelinedFailure, AWriteErrorOnAnyThreadReachesTheCallingThread) {
+    const std::vector<std::uint8_t> log = test::BuildLog(PipeLog(5, 3000));
+    const std::string whole = TableRows(log, "0.15", nullptr);
+    const int threadsBefore = ThreadCount();
+    for (const bool anyThreadWrites : {false, true}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{5000}, whole.size() - 1}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) +
+                         (anyThreadWrites ? ", any thread writes" : ""));
+            OpenResult opened = OpenLogBytes("pipe.LOG", log, UnitMode::Decimetre, '.');
+            const ConversionSettings settings = SettingsFor(opened.log, "0.15");
+            const RowWriterMaker make = [&settings](OutputBuffer& b) {
+                return std::make_unique<TableWriter>(b, settings);
+            };
+            FailingSink sink(limit);
+            OutputBuffer out(sink, 2 * OutputBuffer::kMaxReserve);
+            try {
+                (void)RunPipelinedPass(
+                    out, make, 5,
+                    PipelineShape{
+                        .threads = 2, .blockRows = 9, .writeOnAnyThread = anyThreadWrites},
+                    [&](RowSink& rows) { return ResampleFrames(settings, opened.log, rows); });
+                out.Flush();
+                ADD_FAILURE() << "the write error was lost";
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), "'t.txt': cannot write the table: disk full");
+            }
+            EXPECT_EQ(ThreadCount(), threadsBefore);
+        }
+    }
+}
+
+// Records which threads wrote.
+class ThreadNotingSink final : public ByteSink {
+  public:
+    void Write(const char* data, std::size_t size) override {
+        const std::lock_guard lock(mutex);
+        writers.insert(std::this_thread::get_id());
+        bytes.append(data, size);
+    }
+    std::mutex mutex;
+    std::set<std::thread::id> writers;
+    std::string bytes;
+};
+
+TEST(PipelinedStream, OnlyTheCallingThreadWritesUnlessAnyThreadMay) {
+    const std::vector<std::uint8_t> log = test::BuildLog(PipeLog(5, 3000));
+    const std::string whole = TableRows(log, "0.125", nullptr);
+    for (const bool anyThreadWrites : {false, true}) {
+        SCOPED_TRACE(anyThreadWrites ? "any thread writes" : "the calling thread writes");
+        OpenResult opened = OpenLogBytes("pipe.LOG", log, UnitMode::Decimetre, '.');
+        const ConversionSettings settings = SettingsFor(opened.log, "0.125");
+        const RowWriterMaker make = [&settings](OutputBuffer& b) {
+            return std::make_unique<TableWriter>(b, settings);
+        };
+        ThreadNotingSink sink;
+        OutputBuffer out(sink, 2 * OutputBuffer::kMaxReserve);
+        (void)RunPipelinedPass(
+            out, make, 5,
+            PipelineShape{.threads = 3, .blockRows = 4, .writeOnAnyThread = anyThreadWrites},
+            [&](RowSink& rows) { return ResampleFrames(settings, opened.log, rows); });
+        out.Flush();
+        EXPECT_TRUE(sink.bytes == whole) << "the bytes differ";
+        if (!anyThreadWrites) {
+            EXPECT_EQ(sink.writers, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
     }
 }
 
