@@ -179,23 +179,26 @@ class MeasuringSink final : public RowSink {
 
 }  // namespace
 
-// The rows as they come, straight into the output, laid out as measured before the pass.
+// The rows as they come, straight into the output, laid out as measured before the pass. One
+// that writes a block of the rows (`inBlocks`) sees only some of them, so it checks each row by
+// its own grid point and leaves their order and count to the pass.
 class LasWriter::Stream final : public RowSink {
   public:
     Stream(OutputBuffer& out, const ExactGrid& grid, std::size_t valuesPerRow, int decimals,
-           LasRowLayout layout, std::string logPath)
+           LasRowLayout layout, std::string logPath, bool inBlocks = false)
         : out_(out),
           grid_(grid),
           valuesPerRow_(valuesPerRow),
           decimals_(decimals),
           promised_(layout.rows),
           width_(FieldWidth(grid, layout.rows, layout.widestValue)),
-          logPath_(std::move(logPath)) {}
+          logPath_(std::move(logPath)),
+          inBlocks_(inBlocks) {}
 
     void Row(float, std::span<const float>) override { OffTheGrid(); }
 
     void GridRow(std::uint64_t index, double, std::span<const float> values) override {
-        CheckGridRow(values.size(), valuesPerRow_, index, rows);
+        CheckGridRow(values.size(), valuesPerRow_, index, inBlocks_ ? index : rows);
         if (index >= promised_) {
             Changed("its frames gave more than the " + std::to_string(promised_) +
                     " rows they gave when they were measured");
@@ -238,10 +241,10 @@ class LasWriter::Stream final : public RowSink {
         out_.Commit(p + kLineEnd.size());
     }
 
-    /// Throws unless the pass gave as many rows as were measured.
-    void CheckComplete() const {
-        if (rows != promised_) {
-            Changed("its frames gave " + std::to_string(rows) + " rows, not the " +
+    /// Throws unless the pass gave as many rows as were measured: `given` rows.
+    void CheckComplete(std::uint64_t given) const {
+        if (given != promised_) {
+            Changed("its frames gave " + std::to_string(given) + " rows, not the " +
                     std::to_string(promised_) + " they gave when they were measured");
         }
     }
@@ -275,6 +278,7 @@ class LasWriter::Stream final : public RowSink {
     std::uint64_t promised_;
     std::size_t width_;
     std::string logPath_;
+    bool inBlocks_;
     char text_[kMaxValueChars];
 };
 
@@ -479,9 +483,19 @@ RowSink& LasWriter::Rows() {
     return *store_;
 }
 
-void LasWriter::Finish(const PassResult&) {
+RowWriterMaker LasWriter::RowWriters() const {
+    // Rows kept back wait for the widest value before any is written.
+    if (!stream_) return {};
+    return [this](OutputBuffer& out) {
+        return std::make_unique<Stream>(out, context_.grid, curves_.size(), context_.valueDecimals,
+                                        *context_.lasRows, context_.logPath, true);
+    };
+}
+
+void LasWriter::Finish(const PassResult& pass) {
     if (stream_) {
-        stream_->CheckComplete();
+        // The rows may have gone to block writers rather than to stream_: the pass counted them.
+        stream_->CheckComplete(pass.rows);
         return;
     }
     WriteHeader(store_->rows);

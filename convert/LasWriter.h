@@ -40,7 +40,8 @@ std::string TodayDate();
 /// it the rows are kept until Finish: as the texts of their values, in memory up to
 /// `memoryLimit` bytes and beyond that in an unnamed temporary file in the context's spool
 /// folder. Either way memory stays flat whatever the log's size, and each value is formatted
-/// once, the fields padded to the width the widest needs.
+/// once, the fields padded to the width the widest needs. Measured rows can be formatted in
+/// blocks apart (RowWriters).
 class LasWriter final : public OutputWriter {
   public:
     /// Rows kept in memory before the row store moves to a temporary file.
@@ -53,6 +54,8 @@ class LasWriter final : public OutputWriter {
     void Begin() override;
     RowSink& Rows() override;
     void Finish(const PassResult& pass) override;
+    /// Block writers when the rows were measured first; none when they are kept back.
+    RowWriterMaker RowWriters() const override;
 
   private:
     class Store;

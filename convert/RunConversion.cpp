@@ -1,13 +1,18 @@
 #include "RunConversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "FloatEnvironment.h"
 #include "LasWriter.h"
 #include "OutputFile.h"
 #include "OutputPath.h"
 #include "RowPipeline.h"
+#include "Transliteration.h"
 
 namespace bw {
 namespace {
@@ -31,6 +36,17 @@ RunReport ClosingLogAfterFrames(OpenedLog& log, Body&& body) {
         if (log.IsOpen() && log.reader->Position() != kHeaderSize) log.Close();
         throw;
     }
+}
+
+// True when a title or curve name of `header` has a byte beyond ASCII.
+bool HasNonAsciiText(const LogHeader& header) {
+    const auto beyondAscii = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (beyondAscii(header.TextA) || beyondAscii(header.TextB)) return true;
+    const std::vector<std::string> names = CurveNames(header);
+    return std::any_of(names.begin(), names.end(), beyondAscii);
 }
 
 // What a run works out before it touches the output.
@@ -85,6 +101,16 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
         return [&show, from, to](int percent) { show(from + percent * (to - from) / 100); };
     };
     ProgressFn passProgress = phase(measure ? firstShare : 0, las && !measure ? firstShare : 100);
+    // Names and titles beyond ASCII need the transliterator, whose building takes a good part
+    // of a second: a second thread builds it while this one measures the rows.
+    std::jthread preparing;
+    if (measure && request.threads > 1 && HasNonAsciiText(log.header)) {
+        try {
+            preparing = std::jthread([] { PrepareLatinAscii(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first name builds it.
+        }
+    }
     std::optional<LasRowLayout> lasRows;
     if (measure) {
         lasRows =
@@ -109,6 +135,7 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
                           .valueDecimals = request.valueDecimals};
     const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
     writer->Begin();
+    if (preparing.joinable()) preparing.join();
     // The table keeps the window's arithmetic; the exports lie on an exact grid.
     auto resample = [&](RowSink& rows) {
         return request.format == OutputFormat::Table

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Error.h"
 
@@ -68,13 +69,7 @@ class SharedTransliterator {
   public:
     std::string Apply(std::string_view utf8) {
         const std::lock_guard lock(mutex_);
-        if (!built_) {
-            built_ = true;
-            UErrorCode status = U_ZERO_ERROR;
-            transliterator_.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII",
-                                                                      UTRANS_FORWARD, status));
-            if (U_FAILURE(status)) transliterator_.reset();
-        }
+        Build();
         if (!transliterator_) return std::string(utf8);
         icu::UnicodeString text = icu::UnicodeString::fromUTF8(
             icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
@@ -84,11 +79,57 @@ class SharedTransliterator {
         return out;
     }
 
+    void Prepare() {
+        const std::lock_guard lock(mutex_);
+        Build();
+    }
+
   private:
+    void Build() {
+        if (built_) return;
+        built_ = true;
+        UErrorCode status = U_ZERO_ERROR;
+        transliterator_.reset(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) transliterator_.reset();
+    }
+
     std::mutex mutex_;
     bool built_ = false;
     std::unique_ptr<icu::Transliterator> transliterator_;
 };
+
+SharedTransliterator& Shared() {
+    static SharedTransliterator shared;
+    return shared;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The ASCII characters after which the transliterator puts a space before a letter: clause
+// ends and closing brackets.
+bool SpacedBeforeLetter(char c) {
+    switch (c) {
+        case '.':
+        case ',':
+        case ':':
+        case ';':
+        case '?':
+        case '!':
+        case ')':
+        case ']':
+        case '}':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsOpeningBracket(char c) {
+    return c == '(' || c == '[' || c == '{';
+}
 
 }  // namespace
 
@@ -134,9 +175,31 @@ std::string EscapeBytes(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string> SpacedAscii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    char before = '\0';
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return std::nullopt;
+        if ((SpacedBeforeLetter(before) && IsLetter(c)) ||
+            (IsLetter(before) && IsOpeningBracket(c))) {
+            out += ' ';
+        }
+        out += c;
+        before = c;
+    }
+    return out;
+}
+
 std::string LatinAscii(std::string_view utf8) {
-    static SharedTransliterator shared;
-    return shared.Apply(utf8);
+    // Building the transliterator costs more than a whole small conversion, and most names and
+    // titles are ASCII.
+    if (std::optional<std::string> ascii = SpacedAscii(utf8)) return *std::move(ascii);
+    return Shared().Apply(utf8);
+}
+
+void PrepareLatinAscii() {
+    Shared().Prepare();
 }
 
 }  // namespace bw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,14 @@ std::string EscapeBytes(std::string_view bytes);
 /// Chinese characters as toneless pinyin syllables separated by spaces ("曲线" gives
 /// "qu xian"), accented and full-width Latin letters as ASCII. Other characters stay as they are.
 std::string LatinAscii(std::string_view utf8);
+
+/// What LatinAscii gives for `text` when it is printable ASCII alone, without the transliterator:
+/// the text with the spaces its punctuation rules add (after ".,:;?!)]}" before a letter, and
+/// between a letter and "([{"); nullopt for any other byte.
+std::optional<std::string> SpacedAscii(std::string_view text);
+
+/// Builds the transliterator that LatinAscii uses for other texts, if it is not built yet, so
+/// that a thread with nothing better to do can take that cost ahead of the first name.
+void PrepareLatinAscii();
 
 }  // namespace bw

@@ -78,12 +78,19 @@ LasReading Read(const std::string& las) {
     return reading;
 }
 
+// With two threads, a second one builds the transliterator for the Chinese names while the
+// rows are measured, and the rows are written in blocks.
 TEST(LasWriter, DemoLogGolden) {
-    const MemoryTable las = test::ConvertDemo(test::DemoRequest(OutputFormat::Las));
-    test::ExpectGolden("las_demo.las", las.bytes);
-    EXPECT_EQ(LasRuleViolations(las.bytes), std::vector<std::string>{});
-    EXPECT_EQ(las.report.rows, 21u);
-    EXPECT_EQ(las.report.bytes, las.bytes.size());
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        RunRequest request = test::DemoRequest(OutputFormat::Las);
+        request.threads = threads;
+        const MemoryTable las = test::ConvertDemo(request);
+        test::ExpectGolden("las_demo.las", las.bytes);
+        EXPECT_EQ(LasRuleViolations(las.bytes), std::vector<std::string>{});
+        EXPECT_EQ(las.report.rows, 21u);
+        EXPECT_EQ(las.report.bytes, las.bytes.size());
+    }
 }
 
 TEST(LasWriter, EdgeCaseLogGolden) {
@@ -133,13 +140,13 @@ TEST(LasWriter, ValuesAreTheTablesOfTheSameRun) {
 }
 
 // GB18030 bytes of the Chinese names the tests use.
-const std::string kNeutron = "\xD6\xD0\xD7\xD3";   // 中子, CNL
-const std::string kCaliper = "\xBE\xAE\xBE\xB6";   // 井径, CAL
-const std::string kDepth = "\xC9\xEE\xB6\xC8";     // 深度, DEPT
-const std::string kPotential = "\xB5\xE7\xCE\xBB"; // 电位, SP
-const std::string kCurve = "\xC7\xFA\xCF\xDF";     // 曲线, not in the vocabulary
-const std::string kPotassium = "\xBC\xD8";         // 钾, K
-const std::string kZhuang = "\xD7\xAF\xD7\xAF";    // 庄庄, the longest pinyin two characters have
+const std::string kNeutron = "\xD6\xD0\xD7\xD3";    // 中子, CNL
+const std::string kCaliper = "\xBE\xAE\xBE\xB6";    // 井径, CAL
+const std::string kDepth = "\xC9\xEE\xB6\xC8";      // 深度, DEPT
+const std::string kPotential = "\xB5\xE7\xCE\xBB";  // 电位, SP
+const std::string kCurve = "\xC7\xFA\xCF\xDF";      // 曲线, not in the vocabulary
+const std::string kPotassium = "\xBC\xD8";          // 钾, K
+const std::string kZhuang = "\xD7\xAF\xD7\xAF";  // 庄庄, the longest pinyin two characters have
 
 // `utf8` in GB18030, through the system's converter rather than the one under test.
 std::string ToGb18030(std::string_view utf8) {
@@ -192,7 +199,8 @@ TEST(LasWriter, MnemonicsAndDescriptions) {
          {{"ZHUANGZH", "zhuang zhuang \\xD7\\xAF\\xD7\\xAF"},
           {"ZHUANG_2", "zhuang zhuang \\xD7\\xAF\\xD7\\xAF"}}},
         {"a Chinese name and Latin letters",
-         {"G" "\xBE\xAE"},
+         {"G"
+          "\xBE\xAE"},
          {{"GJING", "G jing \\x47\\xBE\\xAE"}}},
         {"an index name that is taken", {"", "C00"}, {{"C00_2", "curve 0"}, {"C00", "C00"}}},
         // Names that cannot be mnemonics keep their letters and digits, behind real names.
@@ -225,8 +233,8 @@ TEST(LasWriter, MnemonicsAndDescriptions) {
 
 TEST(LasWriter, UserMnemonicsComeFirst) {
     const MnemonicMap user = {{"中子", "NPHI"}, {"GR", "GRC"}, {"\\xFF", "BAD"}, {"曲线", "SP"}};
-    const auto got = LasCurves({kNeutron, "GR", "\xFF", kCurve, "SP", kCaliper}, {0, 1, 2, 3, 4, 5},
-                               &user);
+    const auto got =
+        LasCurves({kNeutron, "GR", "\xFF", kCurve, "SP", kCaliper}, {0, 1, 2, 3, 4, 5}, &user);
     const std::vector<std::string> want = {"NPHI", "GRC", "BAD", "SP", "SP_2", "CAL"};
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].mnemonic, want[i]) << i;
@@ -255,8 +263,8 @@ TEST(LasWriter, VocabularyIsWellFormed) {
 
 // The escapes at the end of a description are the name's bytes, whatever they are.
 TEST(LasWriter, DescriptionsGiveBackTheExactBytes) {
-    const std::vector<std::string> names = {kNeutron, kCaliper, kZhuang, "G\xBE\xAE",
-                                            "\xFF\x81\x30", std::string("A\0B", 3), "\\x41:"};
+    const std::vector<std::string> names = {
+        kNeutron, kCaliper, kZhuang, "G\xBE\xAE", "\xFF\x81\x30", std::string("A\0B", 3), "\\x41:"};
     std::vector<int> indexes;
     for (int i = 0; i < static_cast<int>(names.size()); ++i) indexes.push_back(i);
     const auto curves = LasCurves(names, indexes);
@@ -288,8 +296,8 @@ TEST(LasWriter, OtherEncodingsKeepTheNamesAndTitles) {
         {LasEncoding::Gb18030, "\xD6\xD0\xD7\xD3", "\xB2\xE2\xCA\xD4\xA3\xBARUN"},
     };
     for (const Case& c : cases) {
-        const auto curves = LasCurves({kNeutron, "A:B", "\xFF", ""}, {0, 1, 2, 3}, nullptr,
-                                      c.encoding);
+        const auto curves =
+            LasCurves({kNeutron, "A:B", "\xFF", ""}, {0, 1, 2, 3}, nullptr, c.encoding);
         EXPECT_EQ(curves[0].mnemonic, "CNL");
         EXPECT_EQ(curves[0].description, c.neutron);
         EXPECT_EQ(curves[1].description, "A\\x3AB");  // a colon would start the description
@@ -309,7 +317,8 @@ TEST(LasWriter, OtherEncodingsKeepTheNamesAndTitles) {
     const std::string las = test::ConvertSpec(spec, request).bytes;
     EXPECT_NE(las.find(" CNL.       : 中子\r\n"), std::string::npos) << las;
     EXPECT_NE(las.find(" WELL.       测试 1 : WELL\r\n"), std::string::npos) << las;
-    EXPECT_NE(las.find("~Other Information\r\n测试 1\r\nRUN 1\r\n~ASCII"), std::string::npos) << las;
+    EXPECT_NE(las.find("~Other Information\r\n测试 1\r\nRUN 1\r\n~ASCII"), std::string::npos)
+        << las;
 }
 
 TEST(LasWriter, OnlySelectedCurvesCompeteForNames) {
@@ -471,12 +480,20 @@ TEST(LasWriter, TitleTextsAreMadeSafeAndKeptExactlyInOther) {
     const Case cases[] = {
         {"  WELL 1  ", "ACME", "WELL 1", "ACME", {"WELL 1", "ACME"}},
         // The description starts after the last colon, so a value may hold one.
-        {"W:1", "\xB2\xE2\xCA\xD4 RUN 3", "W:1", "ce shi RUN 3", {"W:1", "\\xB2\\xE2\\xCA\\xD4 RUN 3"}},
+        {"W:1",
+         "\xB2\xE2\xCA\xD4 RUN 3",
+         "W:1",
+         "ce shi RUN 3",
+         {"W:1", "\\xB2\\xE2\\xCA\\xD4 RUN 3"}},
         // '~' and '#' only matter at the start of a line, which a value never is.
         {"#W", "A~B", "#W", "A~B", {"\\x23W", "A~B"}},
         {"~W", "C:\\DATA", "~W", "C:\\DATA", {"\\x7EW", "C:\\x5CDATA"}},
         // A full-width colon becomes an ASCII one; a control byte parts words.
-        {"\xB2\xE2\xCA\xD4\xA3\xBA" "7", "A\tB", "ce shi:7", "A B",
+        {"\xB2\xE2\xCA\xD4\xA3\xBA"
+         "7",
+         "A\tB",
+         "ce shi:7",
+         "A B",
          {"\\xB2\\xE2\\xCA\\xD4\\xA3\\xBA7", "A\\x09B"}},
         // Blanked only when nothing can be spelt.
         {"\xFF\xFE", "\x01", "", "", {"\\xFF\\xFE", "\\x01"}},
@@ -752,21 +769,26 @@ TEST(LasWriter, ALogThatChangesBetweenMeasuringAndWritingFailsTheRun) {
          },
          3, "row 3 holds a value wider than the 10 characters its values measured"},
     };
+    // With two threads the rows are written by block writers, which check them as the one
+    // writer does.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OpenedLog log =
-            test::OpenSource("w.LOG", std::make_unique<test::ChangingSource>(c.first, c.change));
-        RunRequest r = OwnGridRequest(spec);
-        r.valueDecimals = c.decimals;
-        try {
-            ConvertToMemory(r, log);
-            ADD_FAILURE() << "converted";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("'w.LOG': LAS output: the log changed while it was read: ") +
-                          c.message + "; convert it again once it stays as it is");
+        for (const unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            OpenedLog log = test::OpenSource(
+                "w.LOG", std::make_unique<test::ChangingSource>(c.first, c.change));
+            RunRequest r = OwnGridRequest(spec);
+            r.valueDecimals = c.decimals;
+            r.threads = threads;
+            try {
+                ConvertToMemory(r, log);
+                ADD_FAILURE() << "converted";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("'w.LOG': LAS output: the log changed while it was read: ") +
+                              c.message + "; convert it again once it stays as it is");
+            }
+            EXPECT_FALSE(log.IsOpen());
         }
-        EXPECT_FALSE(log.IsOpen());
     }
 }
 

@@ -126,7 +126,7 @@ void ExpectSameOutcome(const Outcome& pipelined, const Outcome& single) {
 }
 
 // How the rows are laid out.
-enum class Layout { Table, Tab, Concise, Csv, Las };
+enum class Layout { Table, Tab, Concise, Csv, Las, LasThreeDecimals };
 
 struct SameBytesCase {
     const char* name;
@@ -152,9 +152,11 @@ TEST_P(PipelinedRun, GivesTheBytesProgressAndWarningsOfOneThread) {
         log.resize(512 + c.cutFrames * static_cast<std::size_t>(c.curves) * 4 + 2);
     }
     RunRequest request = WholeLog(spec, c.step);
-    request.format = c.layout == Layout::Csv   ? OutputFormat::Csv
-                     : c.layout == Layout::Las ? OutputFormat::Las
-                                               : OutputFormat::Table;
+    const bool las = c.layout == Layout::Las || c.layout == Layout::LasThreeDecimals;
+    request.format = c.layout == Layout::Csv ? OutputFormat::Csv
+                     : las                   ? OutputFormat::Las
+                                             : OutputFormat::Table;
+    if (c.layout == Layout::LasThreeDecimals) request.valueDecimals = 3;
     request.tabMode = c.layout == Layout::Tab;
     request.conciseMode = c.layout == Layout::Concise;
     const Outcome single = Convert(log, request, 1);
@@ -168,23 +170,27 @@ TEST_P(PipelinedRun, GivesTheBytesProgressAndWarningsOfOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipelinedRun,
-    ::testing::Values(SameBytesCase{"CopyPath", 8, 20000, 0, "0.125"},
-                      SameBytesCase{"InterpolationPath", 8, 20000, 0, "0.15"},
-                      SameBytesCase{"FinerThanTheInterval", 3, 6000, 0, "0.05"},
-                      SameBytesCase{"TabMode", 8, 12000, 0, "0.125", Layout::Tab},
-                      SameBytesCase{"ConciseMode", 8, 12000, 0, "0.15", Layout::Concise},
-                      SameBytesCase{"SixtyFourCurves", 64, 3000, 0, "0.125"},
-                      SameBytesCase{"WideNumbersSpill", 64, 2000, 0, "0.125", Layout::Table, true},
-                      SameBytesCase{"TinyLog", 2, 5, 0, "0.125"},
-                      SameBytesCase{"OneFrame", 2, 1, 0, "0.125"},
-                      SameBytesCase{"EndsEarlyWithItsWarning", 8, 20000, 0, "0.15", Layout::Table,
-                                    false, 15000},
-                      SameBytesCase{"OneRowShortOfABlock", 3, 0, -1, "0.125"},
-                      SameBytesCase{"ExactlyABlock", 3, 0, 0, "0.125"},
-                      SameBytesCase{"OneRowPastABlock", 3, 0, 1, "0.125"},
-                      SameBytesCase{"CsvCopy", 8, 20000, 0, "0.125", Layout::Csv},
-                      SameBytesCase{"CsvInterpolated", 8, 20000, 0, "0.1", Layout::Csv},
-                      SameBytesCase{"LasStaysOnOneThread", 4, 9000, 0, "0.125", Layout::Las}),
+    ::testing::Values(
+        SameBytesCase{"CopyPath", 8, 20000, 0, "0.125"},
+        SameBytesCase{"InterpolationPath", 8, 20000, 0, "0.15"},
+        SameBytesCase{"FinerThanTheInterval", 3, 6000, 0, "0.05"},
+        SameBytesCase{"TabMode", 8, 12000, 0, "0.125", Layout::Tab},
+        SameBytesCase{"ConciseMode", 8, 12000, 0, "0.15", Layout::Concise},
+        SameBytesCase{"SixtyFourCurves", 64, 3000, 0, "0.125"},
+        SameBytesCase{"WideNumbersSpill", 64, 2000, 0, "0.125", Layout::Table, true},
+        SameBytesCase{"TinyLog", 2, 5, 0, "0.125"}, SameBytesCase{"OneFrame", 2, 1, 0, "0.125"},
+        SameBytesCase{"EndsEarlyWithItsWarning", 8, 20000, 0, "0.15", Layout::Table, false, 15000},
+        SameBytesCase{"OneRowShortOfABlock", 3, 0, -1, "0.125"},
+        SameBytesCase{"ExactlyABlock", 3, 0, 0, "0.125"},
+        SameBytesCase{"OneRowPastABlock", 3, 0, 1, "0.125"},
+        SameBytesCase{"CsvCopy", 8, 20000, 0, "0.125", Layout::Csv},
+        SameBytesCase{"CsvInterpolated", 8, 20000, 0, "0.1", Layout::Csv},
+        SameBytesCase{"LasMeasured", 4, 9000, 0, "0.125", Layout::Las},
+        SameBytesCase{"LasInterpolated", 8, 9000, 0, "0.1", Layout::Las},
+        SameBytesCase{"LasThreeDecimals", 8, 9000, 0, "0.15", Layout::LasThreeDecimals},
+        SameBytesCase{"LasWideNumbers", 64, 2000, 0, "0.125", Layout::Las, true},
+        SameBytesCase{"LasEndsEarlyWithItsWarning", 8, 20000, 0, "0.15", Layout::Las, false,
+                      15000}),
     [](const ::testing::TestParamInfo<SameBytesCase>& tested) { return tested.param.name; });
 
 // The pipeline alone, with blocks of a few rows, over rows of the table's resampler: every

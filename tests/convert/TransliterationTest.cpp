@@ -1,0 +1,97 @@
+// Names and titles in Latin letters: ASCII text is spaced as ICU's transliterator spaces it,
+// without building it, and everything else goes through it.
+#include <gtest/gtest.h>
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "Transliteration.h"
+
+namespace bw {
+namespace {
+
+// The transliterator itself, as the converter builds it, for comparison.
+class IcuLatinAscii {
+  public:
+    IcuLatinAscii() {
+        UErrorCode status = U_ZERO_ERROR;
+        transliterator_.reset(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        EXPECT_FALSE(U_FAILURE(status));
+    }
+    std::string operator()(const std::string& utf8) const {
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+        transliterator_->transliterate(text);
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
+
+  private:
+    std::unique_ptr<icu::Transliterator> transliterator_;
+};
+
+TEST(LatinAscii, WritesChineseAndAccentedTextInAsciiAndSpacesPunctuationLikeIcu) {
+    const struct {
+        const char* text;
+        const char* latin;
+    } cases[] = {
+        {"曲线", "qu xian"},
+        {"中子", "zhong zi"},
+        {"电阻率(Ω)", "dian zu lu (Ω)"},
+        {"Déjà vu", "Deja vu"},
+        {"ＧＲ", "GR"},
+        {"GR(API)", "GR (API)"},
+        {"RUN 1.DEPTH,M;X!Y?Z:W", "RUN 1. DEPTH, M; X! Y? Z: W"},
+        {"A[1]b{2}c", "A [1] b {2} c"},
+        {"a)b]c}d", "a) b] c} d"},
+        {"2.5 g/cm3 #1 ~A 'x' \"y\" \\z", "2.5 g/cm3 #1 ~A 'x' \"y\" \\z"},
+        {"", ""},
+    };
+    const IcuLatinAscii icu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LatinAscii(c.text), c.latin);
+        EXPECT_EQ(icu(c.text), c.latin);
+    }
+}
+
+// The spacing of ASCII text is the transliterator's own: every text of one or two printable
+// characters, and random longer ones rich in the characters its rules are about.
+TEST(LatinAscii, AsciiTextIsSpacedExactlyAsTheTransliteratorSpacesIt) {
+    const IcuLatinAscii icu;
+    auto expectSame = [&icu](const std::string& text) {
+        const std::optional<std::string> spaced = SpacedAscii(text);
+        ASSERT_TRUE(spaced.has_value()) << text;
+        ASSERT_EQ(*spaced, icu(text)) << "'" << text << "'";
+    };
+    for (char a = 0x20; a < 0x7F; ++a) {
+        expectSame(std::string(1, a));
+        for (char b = 0x20; b < 0x7F; ++b) expectSame(std::string{a, b});
+    }
+    std::mt19937 random(2026);
+    const std::string often = "aZ.,:;?!)]}([{ -'0/";
+    for (int k = 0; k < 3000; ++k) {
+        std::string text;
+        const auto length = 3 + random() % 14;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += random() % 2 == 0 ? often[random() % often.size()]
+                                      : static_cast<char>(0x20 + random() % 95);
+        }
+        expectSame(text);
+    }
+}
+
+TEST(LatinAscii, LeavesAnyTextBeyondPrintableAsciiToTheTransliterator) {
+    for (const char* text : {"é", "\t", "A\x7F", "中", "\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SpacedAscii(text).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace bw
