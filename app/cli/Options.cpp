@@ -534,7 +534,7 @@ Other:
                            plot, when asked for) exists is skipped, and the summary counts it
   -j, --jobs N             use N threads in all (default: the number of cores): up to N
                            files at once, and the threads left over format the rows of
-                           the tables and CSVs running (one large file with -j 2: two cores)
+                           the files running (one large file with -j 2: two cores)
   -v, --verbose            a line for every table written, with its rows and size
   -q, --quiet              no progress bar and no summary; errors and warnings still show
   -h, --help               this text
