@@ -46,7 +46,8 @@ enum class BlockState { Filling, Ready, Formatting, Formatted };
 struct Block {
     Block(std::size_t rows, std::size_t values, const RowWriterMaker& makeWriter)
         : rowLimit(rows),
-          valueLimit(rows * values),
+          // Rows of no values (a log without curves) fill a block by their count alone.
+          valueLimit(rows * std::max<std::size_t>(values, 1)),
           text(spill, std::max(rows * (kCellBytes * (values + 1) + 2),
                                std::size_t{2} * OutputBuffer::kMaxReserve) +
                           2 * OutputBuffer::kMaxReserve),
