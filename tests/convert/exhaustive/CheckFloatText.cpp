@@ -29,11 +29,10 @@ namespace {
 
 using bw::exhaustive::kChunkCount;
 using bw::exhaustive::kChunkSize;
-using bw::exhaustive::kMaxReported;
-using bw::exhaustive::kPatternCount;
 using bw::exhaustive::ParseNumber;
-using bw::exhaustive::PrintProgress;
+using bw::exhaustive::PatternCounters;
 using bw::exhaustive::PrintVerdict;
+using bw::exhaustive::ReportMismatch;
 using bw::exhaustive::RunOnThreads;
 using bw::exhaustive::RunOptions;
 using bw::exhaustive::TakeRunOption;
@@ -41,26 +40,14 @@ using bw::exhaustive::TakeRunOption;
 constexpr char kGuard = '#';
 constexpr std::size_t kGuardBytes = 16;
 
-struct Shared {
+struct Shared : PatternCounters {
     int decimals = bw::kShortestDecimals;
     std::uint64_t step = 1;
-    std::atomic<std::uint64_t> nextChunk{0};
-    std::atomic<std::uint64_t> mismatches{0};
-    std::atomic<std::uint64_t> checked{0};
-    std::mutex printMutex;
-    std::uint64_t chunksDone = 0;
-    std::chrono::steady_clock::time_point start;
 };
 
 void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
             const std::string& expected) {
-    const std::uint64_t count = ++shared.mismatches;
-    if (count > kMaxReported) return;
-    std::lock_guard<std::mutex> lock(shared.printMutex);
-    std::printf("MISMATCH bits 0x%08X: got '%s', expected '%s'\n", bits, actual.c_str(),
-                expected.c_str());
-    if (count == kMaxReported) std::printf("(further mismatches are counted, not shown)\n");
-    std::fflush(stdout);
+    ReportMismatch(shared, bits, "", actual, expected);
 }
 
 // Checks one pattern, unless it is NaN or infinity with --decimals; `room` is kMaxValueChars
@@ -109,12 +96,7 @@ void Work(Shared& shared) {
              pattern < first + kChunkSize; pattern += shared.step) {
             if (CheckPattern(shared, static_cast<std::uint32_t>(pattern), room)) ++checked;
         }
-        shared.checked += checked;
-
-        std::lock_guard<std::mutex> lock(shared.printMutex);
-        ++shared.chunksDone;
-        PrintProgress(shared.chunksDone, kChunkCount, shared.checked.load(),
-                      shared.mismatches.load(), shared.start);
+        bw::exhaustive::EndChunk(shared, checked, [] {});
     }
 }
 

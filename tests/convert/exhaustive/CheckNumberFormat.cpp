@@ -30,25 +30,18 @@ namespace {
 
 using bw::exhaustive::kChunkCount;
 using bw::exhaustive::kChunkSize;
-using bw::exhaustive::kMaxReported;
 using bw::exhaustive::ParseNumber;
-using bw::exhaustive::PrintProgress;
+using bw::exhaustive::PatternCounters;
 using bw::exhaustive::PrintVerdict;
 using bw::exhaustive::RunOnThreads;
 using bw::exhaustive::RunOptions;
 using bw::exhaustive::TakeRunOption;
 
-struct Shared {
+struct Shared : PatternCounters {
     std::vector<int> widths;
     std::vector<bw::detail::CellPath> paths;
     std::uint64_t step = 1;
-    std::atomic<std::uint64_t> nextChunk{0};
-    std::atomic<std::uint64_t> mismatches{0};
-    std::atomic<std::uint64_t> checked{0};
-    std::mutex printMutex;
-    std::uint64_t chunksDone = 0;
-    std::uint64_t fixedChunksDone = 0;
-    std::chrono::steady_clock::time_point start;
+    std::uint64_t fixedChunksDone = 0;  // guarded by printMutex
 };
 
 // What the table writer must produce: printf's bytes, or the fixed texts for NaN and infinity.
@@ -65,13 +58,8 @@ int Expected(char* buffer, std::size_t size, float value, int width) {
 
 void Report(Shared& shared, std::uint32_t bits, int width, const std::string& actual,
             const std::string& expected) {
-    const std::uint64_t count = ++shared.mismatches;
-    if (count > kMaxReported) return;
-    std::lock_guard<std::mutex> lock(shared.printMutex);
-    std::printf("MISMATCH bits 0x%08X width %d: got '%s', expected '%s'\n", bits, width,
-                actual.c_str(), expected.c_str());
-    if (count == kMaxReported) std::printf("(further mismatches are counted, not shown)\n");
-    std::fflush(stdout);
+    bw::exhaustive::ReportMismatch(shared, bits, " width " + std::to_string(width), actual,
+                                   expected);
 }
 
 constexpr std::size_t kRow = 64;
@@ -200,16 +188,12 @@ void Work(Shared& shared) {
             for (const int width : shared.widths) CheckRow(shared, values, texts, count, width);
             checked += count;
         }
-        shared.checked += checked;
-
-        std::lock_guard<std::mutex> lock(shared.printMutex);
-        ++shared.chunksDone;
-        if (order < 2 * kFixedChunks && ++shared.fixedChunksDone == 2 * kFixedChunks) {
-            std::printf("every magnitude below 2^27 checked: %llu mismatches so far\n",
-                        static_cast<unsigned long long>(shared.mismatches.load()));
-        }
-        PrintProgress(shared.chunksDone, kChunkCount, shared.checked.load(),
-                      shared.mismatches.load(), shared.start);
+        bw::exhaustive::EndChunk(shared, checked, [&shared, order] {
+            if (order < 2 * kFixedChunks && ++shared.fixedChunksDone == 2 * kFixedChunks) {
+                std::printf("every magnitude below 2^27 checked: %llu mismatches so far\n",
+                            static_cast<unsigned long long>(shared.mismatches.load()));
+            }
+        });
     }
 }
 

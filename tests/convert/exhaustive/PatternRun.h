@@ -3,12 +3,15 @@
 // What the exhaustive checkers share: argument numbers, threads and the progress lines.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,41 @@ inline void PrintProgress(std::uint64_t chunksDone, std::uint64_t chunkCount, st
                 static_cast<unsigned long long>(checked),
                 static_cast<unsigned long long>(mismatches), SecondsSince(start));
     std::fflush(stdout);
+}
+
+/// What the threads of a run share: the next chunk to claim, the counts and the output.
+struct PatternCounters {
+    std::atomic<std::uint64_t> nextChunk{0};
+    std::atomic<std::uint64_t> mismatches{0};
+    std::atomic<std::uint64_t> checked{0};
+    std::mutex printMutex;  ///< guards the output and chunksDone
+    std::uint64_t chunksDone = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+/// Counts a mismatch of pattern `bits` and prints it, up to kMaxReported of them: "MISMATCH bits
+/// 0x...<where>: got '<actual>', expected '<expected>'".
+inline void ReportMismatch(PatternCounters& counters, std::uint32_t bits, const std::string& where,
+                           const std::string& actual, const std::string& expected) {
+    const std::uint64_t count = ++counters.mismatches;
+    if (count > kMaxReported) return;
+    const std::lock_guard<std::mutex> lock(counters.printMutex);
+    std::printf("MISMATCH bits 0x%08X%s: got '%s', expected '%s'\n", bits, where.c_str(),
+                actual.c_str(), expected.c_str());
+    if (count == kMaxReported) std::printf("(further mismatches are counted, not shown)\n");
+    std::fflush(stdout);
+}
+
+/// Adds a finished chunk's `checked` patterns, runs `alsoUnderLock` with the output locked (for a
+/// checker's own lines) and prints the progress line when one is due.
+template <typename Also>
+void EndChunk(PatternCounters& counters, std::uint64_t checked, Also&& alsoUnderLock) {
+    counters.checked += checked;
+    const std::lock_guard<std::mutex> lock(counters.printMutex);
+    ++counters.chunksDone;
+    alsoUnderLock();
+    PrintProgress(counters.chunksDone, kChunkCount, counters.checked.load(),
+                  counters.mismatches.load(), counters.start);
 }
 
 /// Runs `work` on `threadCount` threads and waits for all of them.
