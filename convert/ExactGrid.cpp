@@ -357,7 +357,9 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
 
     // Every curve in its order (an export's default) needs no copy: a frame is its row.
     bool wholeFrames = true;
-    for (std::size_t c = 0; c < count; ++c) wholeFrames = wholeFrames && selected[c] == static_cast<int>(c);
+    for (std::size_t c = 0; c < count; ++c) {
+        wholeFrames = wholeFrames && selected[c] == static_cast<int>(c);
+    }
 
     PassResult result;
     std::uint64_t point = 0;

@@ -198,12 +198,12 @@ class LasWriter::Stream final : public RowSink {
     void Row(float, std::span<const float>) override { OffTheGrid(); }
 
     void GridRow(std::uint64_t index, double, std::span<const float> values) override {
-        CheckGridRow(values.size(), valuesPerRow_, index, inBlocks_ ? index : rows);
+        CheckGridRow(values.size(), valuesPerRow_, index, inBlocks_ ? index : rows_);
         if (index >= promised_) {
             Changed("its frames gave more than the " + std::to_string(promised_) +
                     " rows they gave when they were measured");
         }
-        ++rows;
+        ++rows_;
         char depth[kMaxGridDepthChars];
         const std::string_view depthText(
             depth, static_cast<std::size_t>(grid_.FormatPoint(depth, index) - depth));
@@ -249,8 +249,6 @@ class LasWriter::Stream final : public RowSink {
         }
     }
 
-    std::uint64_t rows = 0;
-
   private:
     // The text of `v` in the field of row `index`, the null value for NaN and infinities.
     std::string_view Text(float v, std::uint64_t index) {
@@ -279,6 +277,7 @@ class LasWriter::Stream final : public RowSink {
     std::size_t width_;
     std::string logPath_;
     bool inBlocks_;
+    std::uint64_t rows_ = 0;  // rows written, for the order check of the writer of all rows
     char text_[kMaxValueChars];
 };
 
