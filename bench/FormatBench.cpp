@@ -120,10 +120,10 @@ void BlockOfCells(benchmark::State& state) {
     SetLabel(state, (std::string(tab ? ", TAB, " : ", ") + path).c_str());
 }
 // Each path on log-like and scattered values at width 13, then on TAB cells; the path list
-// goes scalar, SSE2, AVX2, AVX-512 as far as the processor has them.
+// goes scalar, SSE2, AVX2, AVX-512, AVX-512 VBMI as far as the processor has them.
 BENCHMARK(BlockOfCells)
-    ->ArgsProduct({{0, 1}, {0}, {0, 1, 2, 3, -1}})
-    ->ArgsProduct({{0}, {1}, {0, 1, 2, 3, -1}});
+    ->ArgsProduct({{0, 1}, {0}, {0, 1, 2, 3, 4, -1}})
+    ->ArgsProduct({{0}, {1}, {0, 1, 2, 3, 4, -1}});
 
 // LAS and CSV values, one value at a time after a comma: FormatValue with `decimals`, or the
 // library's std::to_chars, which writes the same bytes as the shortest form.

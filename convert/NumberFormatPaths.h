@@ -8,14 +8,16 @@
 
 namespace bw::detail {
 
-/// A way of writing a block of cells: plain 64-bit integer code, or SIMD of some width.
-enum class CellPath { Scalar, Sse2, Avx2, Avx512 };
+/// A way of writing a block of cells: plain 64-bit integer code, or SIMD of some width. The
+/// AVX-512 VBMI path has a kernel of its own (NumberFormatVbmi.cpp).
+enum class CellPath { Scalar, Sse2, Avx2, Avx512, Avx512Vbmi };
 
 /// The paths this processor can run, the scalar one first and the fastest last (the one that
 /// FormatFixed3Cells takes).
 std::span<const CellPath> AvailableCellPaths();
 
-/// A short name of `path` for labels and messages: "scalar", "sse2", "avx2" or "avx512".
+/// A short name of `path` for labels and messages: "scalar", "sse2", "avx2", "avx512" or
+/// "avx512vbmi".
 const char* CellPathName(CellPath path);
 
 /// FormatFixed3Cells on the given path, which must be one of AvailableCellPaths().
@@ -26,5 +28,12 @@ char* FormatFixed3CellsOn(CellPath path, char* out, std::span<const float> value
 /// they do not cover.
 char* FormatFixed3CellsScalar(char* out, std::span<const float> values, int width,
                               const char* separator);
+
+/// Whether this processor runs the AVX-512 VBMI path.
+bool VbmiCellsSupported();
+
+/// The AVX-512 VBMI path of FormatFixed3Cells; only where VbmiCellsSupported().
+char* FormatFixed3CellsVbmi(char* out, std::span<const float> values, int width,
+                            const char* separator);
 
 }  // namespace bw::detail

@@ -384,7 +384,7 @@ BW_TARGET_REGION_END
 #endif  // BW_CELLS_SIMD
 
 struct PathList {
-    detail::CellPath paths[4];
+    detail::CellPath paths[5];
     std::size_t count;
 };
 
@@ -398,6 +398,7 @@ PathList FindPaths() {
         __builtin_cpu_supports("avx512dq")) {
         list.paths[list.count++] = detail::CellPath::Avx512;
     }
+    if (detail::VbmiCellsSupported()) list.paths[list.count++] = detail::CellPath::Avx512Vbmi;
 #endif
     return list;
 }
@@ -419,6 +420,8 @@ const char* detail::CellPathName(CellPath path) {
             return "avx2";
         case CellPath::Avx512:
             return "avx512";
+        case CellPath::Avx512Vbmi:
+            return "avx512vbmi";
     }
     return "unknown";
 }
@@ -433,6 +436,8 @@ char* detail::FormatFixed3CellsOn(CellPath path, char* out, std::span<const floa
             return WriteCellsAvx2(out, values, width, separator);
         case CellPath::Avx512:
             return WriteCellsAvx512(out, values, width, separator);
+        case CellPath::Avx512Vbmi:
+            return FormatFixed3CellsVbmi(out, values, width, separator);
 #endif
         default:
             return FormatFixed3CellsScalar(out, values, width, separator);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "NumberFormat.h"
 #include "NumberFormatPaths.h"
@@ -412,6 +417,51 @@ TEST_P(FormatFixed3CellsOnPath, MatchesPrintfForRandomRows) {
             if (actual != expected && ++mismatches <= 10) {
                 ADD_FAILURE() << "row " << r << " width " << width << ":\n got " << actual
                               << "\n snprintf gives " << expected;
+            }
+        }
+    }
+}
+
+// The cells are exact decimal texts of the floats, so nothing the host sets in the processor's
+// floating-point state may change them: the rounding mode, flush-to-zero and denormals-are-zero,
+// or traps on invalid operations, division by zero and overflow (NaN, infinities and huge
+// values are in the rows).
+TEST_P(FormatFixed3CellsOnPath, WritesTheSameBytesWhateverTheFloatingPointState) {
+    std::vector<float> values = BoundaryValues();
+    values.insert(values.end(), kEdgeValues.begin(), kEdgeValues.end());
+    const char tab = '\t';
+    struct Case {
+        int width;
+        const char* separator;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    for (const int width : {6, 10, 12, 13}) {
+        for (const char* separator : {static_cast<const char*>(nullptr), &tab}) {
+            cases.push_back({width, separator, CellByCell(values, width, separator)});
+        }
+    }
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const bool flushDenormals : {false, true}) {
+            ASSERT_EQ(std::fesetround(mode), 0);
+#if defined(__x86_64__)
+            const unsigned savedCsr = _mm_getcsr();
+            // Flush-to-zero (bit 15) and denormals-are-zero (bit 6).
+            if (flushDenormals) _mm_setcsr(savedCsr | 0x8040u);
+#endif
+            feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+            std::vector<std::string> actual;
+            for (const Case& c : cases) actual.push_back(CellsOnPath(values, c.width, c.separator));
+            fedisableexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__)
+            _mm_setcsr(savedCsr);
+#endif
+            std::fesetround(FE_TONEAREST);
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                EXPECT_EQ(actual[i], cases[i].expected)
+                    << "rounding mode " << mode << (flushDenormals ? ", FTZ and DAZ" : "")
+                    << ", width " << cases[i].width
+                    << (cases[i].separator != nullptr ? " with TAB" : "");
             }
         }
     }
