@@ -19,19 +19,10 @@
 
 #include "NumberFormat.h"
 #include "NumberFormatPaths.h"
+#include "SimdIntrinsics.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#if BW_X86_INTRINSICS && defined(__SSE2__)
 #define BW_CELLS_SIMD 1
-// GCC 12's AVX-512 intrinsics leave some results "undefined" on purpose and then warn about
-// them where they are inlined; the warning belongs to the header, so it is off only there.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #else
 #define BW_CELLS_SIMD 0
 #endif
