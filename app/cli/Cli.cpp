@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -253,14 +256,19 @@ int RunBatch(const CliOptions& options, const PlotWriter& plotWriter) {
         const std::size_t share = threads == 0 ? 0 : spare / threads + (t < spare % threads);
         return static_cast<unsigned>(1 + share);
     };
-    std::atomic<std::size_t> finished{0};
+    // Guarded by doneMutex; the last file thread to end wakes the main thread at once.
+    std::size_t finished = 0;
+    std::mutex doneMutex;
+    std::condition_variable done;
     std::vector<std::thread> pool;
     std::vector<pthread_t> handles;
     for (std::size_t t = 0; t < threads; ++t) {
         try {
             pool.emplace_back([&, t] {
                 work(threadsOf(t));
+                const std::lock_guard lock(doneMutex);
                 ++finished;
+                done.notify_one();
             });
             handles.push_back(pool.back().native_handle());
         } catch (const std::system_error&) {
@@ -273,9 +281,10 @@ int RunBatch(const CliOptions& options, const PlotWriter& plotWriter) {
         // The main thread only watches: a stop signal may reach any thread, while a worker may
         // wait in a system call (a FIFO no one reads, a stalled pipe); it wakes them until they
         // have all seen the stop.
-        while (finished.load() < pool.size()) {
-            const timespec pause{0, 20'000'000};
-            ::nanosleep(&pause, nullptr);
+        // A signal does not end the wait, so it looks for a stop every 20 ms.
+        std::unique_lock lock(doneMutex);
+        while (finished < pool.size()) {
+            done.wait_for(lock, std::chrono::milliseconds(20));
             if (StopSignal() != 0) WakeThreads(handles);
         }
     }
