@@ -187,6 +187,13 @@ std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t
     return indexes;
 }
 
+bool SelectsLeadingCurvesInOrder(const std::vector<int>& selected) {
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        if (selected[k] != static_cast<int>(k)) return false;
+    }
+    return true;
+}
+
 std::string DescribeAdjustment(const SettingAdjustment& a, std::string_view name) {
     using Reason = SettingAdjustment::Reason;
     const std::string head = std::string(name) + " " + a.typed;

@@ -71,4 +71,8 @@ ConversionSettings ReadConversionSettings(std::string_view edit3, std::string_vi
 /// The indexes of the selected curves among `curveCount`, in ascending order.
 std::vector<int> SelectedIndexes(const ConversionSettings& settings, std::size_t curveCount);
 
+/// True when `selected` names the first curves of the frame in their own order (every curve, as
+/// most conversions ask): a frame's first values are then the row as they stand.
+bool SelectsLeadingCurvesInOrder(const std::vector<int>& selected);
+
 }  // namespace bw

@@ -356,10 +356,7 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
     bool percentShown = false;
 
     // Every curve in its order (an export's default) needs no copy: a frame is its row.
-    bool wholeFrames = true;
-    for (std::size_t c = 0; c < count; ++c) {
-        wholeFrames = wholeFrames && selected[c] == static_cast<int>(c);
-    }
+    const bool wholeFrames = SelectsLeadingCurvesInOrder(selected);
 
     PassResult result;
     std::uint64_t point = 0;

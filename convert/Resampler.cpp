@@ -43,6 +43,8 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
     float* previous = frameB;
     bool havePrevious = false;
     float rowValues[kFrameCapacity];
+    // A copied row is then the frame itself, handed over without a copy value by value.
+    const bool allInOrder = SelectsLeadingCurvesInOrder(selected);
 
     PassResult result;
     float frameDepth = header.StartDepth;
@@ -53,8 +55,13 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
     // One row for output depth `x` (file units) from the frame at `depth` and the one before it.
     auto writeRow = [&](long double depth, long double x) {
         // The first frame has no frame before it to blend with: its row carries its own values.
+        const float* values = rowValues;
         if (copyValues || !havePrevious) {
-            for (std::size_t k = 0; k < selectedCount; ++k) rowValues[k] = current[selected[k]];
+            if (allInOrder) {
+                values = current;
+            } else {
+                for (std::size_t k = 0; k < selectedCount; ++k) rowValues[k] = current[selected[k]];
+            }
         } else {
             const long double weight = (x + interval) - depth;
             for (std::size_t k = 0; k < selectedCount; ++k) {
@@ -78,7 +85,7 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
                         ShortestText(rowDepth) + ": the output step " + ShortestText(settings.OutStep) +
                         " is too small to advance it");
         }
-        rows.Row(rowDepth, std::span<const float>(rowValues, selectedCount));
+        rows.Row(rowDepth, std::span<const float>(values, selectedCount));
         ++result.rows;
     };
 
