@@ -148,6 +148,15 @@ void LogReader::RestartFrames() {
 
 std::size_t LogReader::ReadFrame(float* out) {
     if (frameBytes_ == 0) return 0;
+    // A whole frame in the buffer, as nearly every frame is, goes straight to `out`.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end_ - begin_ >= frameBytes_) {
+            std::memcpy(out, buffer_.get() + begin_, frameBytes_);
+            begin_ += frameBytes_;
+            position_ += frameBytes_;
+            return frameBytes_;
+        }
+    }
     std::uint8_t raw[kFrameCapacity * sizeof(float)];
     const std::size_t got = Fill(raw, frameBytes_);
     // Samples are little-endian on disk; only whole samples are taken.
