@@ -1,19 +1,19 @@
 #pragma once
 
-#include <memory>
+#include <string>
 
+#include "PlotModule.h"
 #include "PlotWriter.h"
-
-class QGuiApplication;
 
 namespace bw::app {
 
-/// The plots of borewise-convert: drawn on the offscreen platform, so no display is needed.
-/// Qt starts only for the first plot, so a run without plots never loads it, and stops when
-/// this object goes, which must be before main() returns. Use on the thread of main() only.
+/// The plots of borewise-convert, drawn by the plot module, which is loaded for the first plot
+/// only: a run without plots never loads Qt's GUI libraries. Qt stops when this object goes,
+/// which must be before main() returns. Use on the thread of main() only.
 class OffscreenPlots {
   public:
-    OffscreenPlots();
+    /// `modulePath`: the module's file, absolute or relative to the folder of this program.
+    explicit OffscreenPlots(std::string modulePath);
     ~OffscreenPlots();
     OffscreenPlots(const OffscreenPlots&) = delete;
     OffscreenPlots& operator=(const OffscreenPlots&) = delete;
@@ -22,12 +22,11 @@ class OffscreenPlots {
     cli::PlotWriter Writer();
 
   private:
-    int argc_ = 3;
-    char name_[17] = "borewise-convert";
-    char platformOption_[10] = "-platform";
-    char platform_[10] = "offscreen";
-    char* argv_[4] = {name_, platformOption_, platform_, nullptr};
-    std::unique_ptr<QGuiApplication> application_;
+    void Load();
+
+    std::string modulePath_;
+    WritePlotEntry write_ = nullptr;
+    EndPlotsEntry end_ = nullptr;
 };
 
 }  // namespace bw::app

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
 #ifdef BOREWISE_WITH_PLOT
-    bw::app::OffscreenPlots plots;
+    bw::app::OffscreenPlots plots(BOREWISE_PLOT_MODULE);
     return bw::cli::RunCli(args, plots.Writer());
 #else
     return bw::cli::RunCli(args);

@@ -73,6 +73,30 @@ TEST_F(CliPlot, APlotNeverReplacesAnInputOrItsTable) {
               std::string::npos);
 }
 
+// The drawing is a module beside the tool, loaded for the first plot. A tool whose module is
+// missing still converts, and the plot fails with the module's path.
+TEST_F(CliPlot, APlotWithoutTheDrawingModuleFailsAndTheTableIsWritten) {
+    std::filesystem::create_directory(dir.file("bin"));
+    std::filesystem::copy_file(kTool, dir.file("bin/borewise-convert"));
+    std::filesystem::permissions(dir.file("bin/borewise-convert"),
+                                 std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const ProgramResult r = test::RunProgram(dir.file("bin/borewise-convert"),
+                                             {"--plot", "a.pdf", "a.LOG"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string module =
+        std::filesystem::canonical(dir.path()).string() + "/lib/borewise/borewise-plot.so";
+    EXPECT_EQ(r.err.rfind("borewise-convert: error: 'a.LOG': '" + module +
+                              "': cannot load the plot drawing: ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("borewise-convert: 1 converted, 0 plotted, 1 failed\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.pdf")));
+}
+
 // --no-clobber keeps the plots too; with --plot-only an existing table does not count, since
 // none would be written.
 TEST_F(CliPlot, NoClobberKeepsExistingPlotsAndTables) {

@@ -21,7 +21,7 @@ deb=$1
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
 
-for f in usr/bin/borewise usr/bin/borewise-convert usr/bin/borewise-demo-log \
+for f in usr/bin/borewise usr/bin/borewise-convert usr/bin/borewise-demo-log usr/lib/borewise/borewise-plot.so \
     usr/share/man/man1/borewise.1 usr/share/man/man1/borewise-convert.1 \
     usr/share/man/man1/borewise-demo-log.1 usr/share/applications/borewise.desktop \
     usr/share/mime/packages/borewise.xml usr/share/icons/hicolor/scalable/apps/borewise.svg \
@@ -76,4 +76,7 @@ cd "$scratch/work"
     fail "borewise-demo-log did not write w.ZH"
 "$bin/borewise-convert" -q w.ZH || fail "borewise-convert failed on w.ZH"
 [ -s w.txt ] || fail "borewise-convert wrote no w.txt"
+# The plot drawing is a module the tool finds beside itself, in the package's lib folder.
+"$bin/borewise-convert" -q --plot-only --plot w.png w.ZH || fail "borewise-convert could not plot"
+[ -s w.png ] || fail "borewise-convert wrote no w.png"
 echo "package_test: $(basename "$deb") installs and runs; Depends: $depends"
