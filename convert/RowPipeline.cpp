@@ -17,9 +17,10 @@
 namespace bw {
 namespace {
 
-// Cells (depth and values) per block. Large enough that handing a block over costs nothing
-// next to formatting it, small enough that the blocks in flight stay about a MiB.
-constexpr std::size_t kBlockCells = std::size_t{1} << 14;
+// Cells (depth and values) per block. Large enough that handing a block over (a thread woken,
+// a lock taken) costs nothing next to formatting and writing it, which take under a
+// millisecond together; small enough that the blocks in flight stay a few MiB.
+constexpr std::size_t kBlockCells = std::size_t{1} << 16;
 constexpr std::size_t kMaxBlockRows = 4096;
 // Room per cell in a block's text buffer: a table cell is 13 bytes; wider ones spill.
 constexpr std::size_t kCellBytes = 16;
