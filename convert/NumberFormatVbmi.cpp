@@ -168,14 +168,13 @@ struct HalfBlock {
 
 // The cells of 8 values; `negative` holds their sign bits.
 template <int kSlots>
-BW_VBMI inline HalfBlock WriteHalf(const float* values, __mmask8 negative) {
+BW_VBMI inline HalfBlock WriteHalf(__m256 values, __mmask8 negative) {
     const __m512d bias = _mm512_set1_pd(kBias);
     // A float widens to double exactly, and times 1000 it needs 34 bits of the 53: the sum
     // with 2^52 is the one rounding, to a whole number of thousandths, nearest and ties to
     // even, whatever the rounding mode. NaN and infinity run through as they are, raising
     // nothing, and fail the width check below, as do magnitudes too wide for any field.
-    const __m512d value =
-        _mm512_abs_pd(_mm512_cvt_roundps_pd(_mm256_loadu_ps(values), _MM_FROUND_NO_EXC));
+    const __m512d value = _mm512_abs_pd(_mm512_cvt_roundps_pd(values, _MM_FROUND_NO_EXC));
     const __m512d thousandths =
         _mm512_fmadd_round_pd(value, _mm512_set1_pd(1000.0), bias, kNearest);
     const __m512d t = _mm512_sub_round_pd(thousandths, bias, kNearest);  // exact
@@ -232,16 +231,32 @@ BW_VBMI inline HalfBlock WriteHalf(const float* values, __mmask8 negative) {
 // Writes the cells of 16 values at out + i * stride and returns the end of the first `count`.
 // A value that does not fit its field (NaN, infinity, a number too wide) and every value after
 // it in the block are then rewritten one by one by FormatFixed3, which moves later cells along.
-template <int kSlots, bool kSeparated>
+// A partial block (fewer than 16 values, the end of a row) reads only its `count` values and
+// writes only their cells, by masked loads and stores; a whole one may write past its cells,
+// within the room of the rest of the row.
+template <int kSlots, bool kSeparated, bool kPartial>
 BW_VBMI inline char* WriteBlock(char* out, const float* values, int count, const __m512i* fixed,
                                 char separator) {
     constexpr int kWidth = kSlots + 5;
     constexpr int kStride = kWidth + (kSeparated ? 1 : 0);
     const BlockPlan& plan = kPlan<kSlots, kSeparated>;
 
-    const __mmask16 negative = _mm512_movepi32_mask(_mm512_loadu_si512(values));
-    const HalfBlock low = WriteHalf<kSlots>(values, static_cast<__mmask8>(negative));
-    const HalfBlock high = WriteHalf<kSlots>(values + 8, static_cast<__mmask8>(negative >> 8));
+    __mmask16 negative;
+    __m256 lowValues;
+    __m256 highValues;
+    if constexpr (kPartial) {
+        // Lanes past `count` read as zeros, and their cells are never stored.
+        const __m512 v = _mm512_maskz_loadu_ps(static_cast<__mmask16>((1u << count) - 1), values);
+        negative = _mm512_movepi32_mask(_mm512_castps_si512(v));
+        lowValues = _mm512_castps512_ps256(v);
+        highValues = _mm512_extractf32x8_ps(v, 1);
+    } else {
+        negative = _mm512_movepi32_mask(_mm512_loadu_si512(values));
+        lowValues = _mm256_loadu_ps(values);
+        highValues = _mm256_loadu_ps(values + 8);
+    }
+    const HalfBlock low = WriteHalf<kSlots>(lowValues, static_cast<__mmask8>(negative));
+    const HalfBlock high = WriteHalf<kSlots>(highValues, static_cast<__mmask8>(negative >> 8));
     // ".ddd": the decimals' low 32 bits side by side; below 1000 their first digit is 0, which
     // plus '.' is the point.
     const __m512i decimalIndex =
@@ -251,20 +266,30 @@ BW_VBMI inline char* WriteBlock(char* out, const float* values, int count, const
                                              _mm512_castpd_si512(high.decimals))),
         _mm512_set1_epi32(0x3030302E));
 
+    const int length = count * kStride;
     for (int c = 0; c < plan.chunkCount; ++c) {
+        if constexpr (kPartial) {
+            if (64 * c >= length) break;
+        }
         const ChunkPlan& chunk = plan.chunks[c];
         __m512i bytes =
             _mm512_permutex2var_epi8(low.slots, _mm512_loadu_si512(chunk.digitIndex), high.slots);
         bytes = _mm512_mask_permutexvar_epi8(bytes, chunk.tailMask,
                                              _mm512_loadu_si512(chunk.tailIndex), tail);
         bytes = _mm512_mask_mov_epi8(bytes, chunk.fixedMask, fixed[c]);
-        _mm512_storeu_si512(out + 64 * c, bytes);
+        if constexpr (kPartial) {
+            const int keep = length - 64 * c;
+            _mm512_mask_storeu_epi8(out + 64 * c,
+                                    keep >= 64 ? ~__mmask64{0} : (__mmask64{1} << keep) - 1, bytes);
+        } else {
+            _mm512_storeu_si512(out + 64 * c, bytes);
+        }
     }
 
     const unsigned slowLanes =
         (static_cast<unsigned>(low.slow) | static_cast<unsigned>(high.slow) << 8) &
         ((1u << count) - 1);
-    if (slowLanes == 0) return out + count * kStride;
+    if (slowLanes == 0) return out + length;
     const int first = std::countr_zero(slowLanes);
     char* p = out + first * kStride;
     for (int i = first; i < count; ++i) {
@@ -274,8 +299,7 @@ BW_VBMI inline char* WriteBlock(char* out, const float* values, int count, const
     return p;
 }
 
-// The cells of a row, a block at a time; the last, partial block is written through a buffer
-// on the stack so that no store goes past the caller's room.
+// The cells of a row, a block at a time, the last one partial.
 template <int kSlots, bool kSeparated>
 BW_VBMI char* WriteRow(char* out, std::span<const float> values, char separator) {
     const BlockPlan& plan = kPlan<kSlots, kSeparated>;
@@ -287,18 +311,12 @@ BW_VBMI char* WriteRow(char* out, std::span<const float> values, char separator)
     }
     std::size_t i = 0;
     for (; i + kLanes <= values.size(); i += kLanes) {
-        out = WriteBlock<kSlots, kSeparated>(out, values.data() + i, kLanes, fixed, separator);
+        out =
+            WriteBlock<kSlots, kSeparated, false>(out, values.data() + i, kLanes, fixed, separator);
     }
     if (i < values.size()) {
-        const auto count = static_cast<int>(values.size() - i);
-        float padded[kLanes] = {};
-        std::memcpy(padded, values.data() + i, static_cast<std::size_t>(count) * sizeof(float));
-        // Four whole chunks, or as many cells as FormatFixed3 may write.
-        char buffer[kLanes * kMaxFixed3Cell];
-        const char* end = WriteBlock<kSlots, kSeparated>(buffer, padded, count, fixed, separator);
-        const auto length = static_cast<std::size_t>(end - buffer);
-        std::memcpy(out, buffer, length);
-        out += length;
+        out = WriteBlock<kSlots, kSeparated, true>(
+            out, values.data() + i, static_cast<int>(values.size() - i), fixed, separator);
     }
     return out;
 }
@@ -336,8 +354,8 @@ bool detail::VbmiCellsSupported() {
 char* detail::FormatFixed3CellsVbmi(char* out, std::span<const float> values, int width,
                                     const char* separator) {
     // Widths 6 to 13 hold 1 to 8 integer digits with room for a sign, the range of the fixed-
-    // width cells; a single value (the depth cell) is cheaper without the block's set-up.
-    if (width < 6 || width > 13 || values.size() < 2) {
+    // width cells; one or two values (the depth cell) cost less without the block's set-up.
+    if (width < 6 || width > 13 || values.size() < 3) {
         return FormatFixed3CellsScalar(out, values, width, separator);
     }
     return separator != nullptr ? WriteRowOfWidth<true>(out, values, width, *separator)
