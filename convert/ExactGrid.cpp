@@ -226,8 +226,9 @@ ExactGrid MakeExportGrid(const GridChoice& choice, const LogHeader& header,
     auto parse = [&](const std::string& text, const char* name) {
         const std::optional<Decimal> d = ReadDecimal(text);
         if (!d) {
-            throw Error(where + "the " + name + " '" + text + "' is not a decimal number of at most " +
-                        std::to_string(kMaxDigits) + " digits");
+            throw Error(where + "the " + name + " '" + text +
+                        "' is not a decimal number of at most " + std::to_string(kMaxDigits) +
+                        " digits");
         }
         return *d;
     };
@@ -235,8 +236,7 @@ ExactGrid MakeExportGrid(const GridChoice& choice, const LogHeader& header,
 
     ExactGrid grid;
     // Metric mode on a log sampled every 1.0 reads it as decimetres written in metres.
-    grid.depthFactor =
-        choice.mode == UnitMode::Metric && header.SampleInterval == 1.0f ? 10 : 1;
+    grid.depthFactor = choice.mode == UnitMode::Metric && header.SampleInterval == 1.0f ? 10 : 1;
     const int shift = grid.depthFactor == 10 ? 1 : 0;
     auto output = [shift](Decimal d) { return Decimal{d.units, d.decimals + shift}; };
 
@@ -247,7 +247,8 @@ ExactGrid MakeExportGrid(const GridChoice& choice, const LogHeader& header,
     const Decimal end = choice.end ? output(parse(*choice.end, "end")) : logEnd;
     const Decimal step = choice.step ? parse(*choice.step, "step") : logInterval;
     if (step.units <= 0) {
-        throw Error(where + "the step '" + *choice.step + "' is not above zero; need a positive step");
+        throw Error(where + "the step '" + *choice.step +
+                    "' is not above zero; need a positive step");
     }
 
     for (const Decimal& d : {logStart, logEnd, logInterval, start, end, step}) {
@@ -294,7 +295,8 @@ ExactGrid MakeExportGrid(const GridChoice& choice, const LogHeader& header,
             ? headerEnd
             : grid.logStart + static_cast<std::int64_t>(grid.logFrames - 1) * grid.logInterval;
     if (logEndUnits > kMaxUnits || logEndUnits < -kMaxUnits) {
-        throw Error(where + "the depths cannot be placed on an exact grid: the last frame lies at " +
+        throw Error(where +
+                    "the depths cannot be placed on an exact grid: the last frame lies at " +
                     UnitsText(logEndUnits, grid.scale) + ", beyond 17 digits");
     }
 
@@ -404,7 +406,8 @@ PassResult ResampleOnGrid(const ExactGrid& grid, const std::vector<int>& selecte
         const int percent =
             width == 0.0L
                 ? 100
-                : TruncatePercent((static_cast<long double>(depth - grid.start) / width) * 100.0L);
+                : TruncatePercentAfter(
+                      (static_cast<long double>(depth - grid.start) / width) * 100.0L, lastPercent);
         if (!percentShown || percent != lastPercent) {
             percentShown = true;
             lastPercent = percent;

@@ -82,8 +82,8 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
         // A depth that no longer moves would be written again and again.
         if (nextOutDepth == rowDepth) {
             throw Error(QuotePath(log.path) + ": rows: the output depth stays at " +
-                        ShortestText(rowDepth) + ": the output step " + ShortestText(settings.OutStep) +
-                        " is too small to advance it");
+                        ShortestText(rowDepth) + ": the output step " +
+                        ShortestText(settings.OutStep) + " is too small to advance it");
         }
         rows.Row(rowDepth, std::span<const float>(values, selectedCount));
         ++result.rows;
@@ -122,7 +122,8 @@ PassResult ResampleFrames(const ConversionSettings& settings, OpenedLog& log, Ro
             const int percent =
                 windowWidth == 0.0L
                     ? 100
-                    : TruncatePercent(((depth - windowStart) / windowWidth) * 100.0f);
+                    : TruncatePercentAfter(((depth - windowStart) / windowWidth) * 100.0f,
+                                           lastPercent);
             if (!percentShown || percent != lastPercent) {
                 percentShown = true;
                 lastPercent = percent;
