@@ -48,6 +48,8 @@ void AppendInteger(OutputBuffer& out, int value) {
 }
 
 constexpr std::size_t kMaxDepthCell = kMaxFixed3Cell;
+// Cells that the widest SIMD path formats at once.
+constexpr std::size_t kJoinedBlock = 16;
 constexpr std::size_t kMaxValueCell = kMaxFixed3Cell;
 
 inline char* DepthCell(char* p, float depth) {
@@ -148,6 +150,16 @@ void TableWriter::Row(float depth, std::span<const float> values) {
         WriteDepthCell(out_, depth);
         for (const float v : values) WriteValueCell(out_, tabMode_, separator_, v);
         EndDataRow(out_);
+        return;
+    }
+    // The depth cell is a value cell of the same width when there is no TAB: it joins the
+    // values' last block of cells when that one has room, rather than costing a call alone.
+    if (!tabMode_ && values.size() % kJoinedBlock != 0 && values.size() < kFrameCapacity + 1) {
+        float cells[kFrameCapacity + 1];
+        cells[0] = depth;
+        std::memcpy(cells + 1, values.data(), values.size() * sizeof(float));
+        out_.Commit(RowEnd(ValueCells(out_.Reserve(room), false, separator_,
+                                      std::span<const float>(cells, values.size() + 1))));
         return;
     }
     char* p = DepthCell(out_.Reserve(room), depth);
