@@ -2,12 +2,16 @@
 
 #include <iconv.h>
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "Error.h"
 
@@ -63,17 +67,184 @@ class Decoder {
     iconv_t cd_;
 };
 
-// Building the transliterator loads its rules, which takes a noticeable part of a second, so
-// one is built per process and shared under a lock.
+// ICU's "Han-Latin" is some 1,500 rules, nearly all of the form "[characters]→syllable" over
+// some 40,000 characters; building it takes about a billion instructions and 7 MiB. Only the
+// rules whose characters occur in a text can apply to it, so a transliterator built from those
+// alone writes the same for that text, and builds in a millisecond. HanLatinCut holds ICU's own
+// rules, split, and cuts them down for a set of characters; it refuses rules of any other shape
+// (another ICU version may bring some), and the full transliterator serves then.
+class HanLatinCut {
+  public:
+    // Loads and splits ICU's rules; false when they cannot be read or have a shape not known
+    // here.
+    bool Load() {
+        std::optional<icu::UnicodeString> rules = TranslitRules("Han-Latin");
+        if (!rules) return false;
+        icu::UnicodeString rule;
+        for (std::int32_t i = 0; i <= rules->length(); ++i) {
+            if (i < rules->length() && rules->charAt(i) != u';') {
+                rule.append(rules->charAt(i));
+                continue;
+            }
+            if (!Add(rule.trim())) return false;
+            rule.remove();
+        }
+        return !rules_.empty();
+    }
+
+    // The rules for texts made of `wanted` characters alone, once Han-Spacedhan has run on
+    // them. A character in the sets of two
+    // rules takes the first one's syllable, as the full rules do; it is kept in the first set
+    // only, since ICU refuses a rule that an earlier one hides entirely.
+    icu::UnicodeString RulesFor(const std::set<UChar32>& wanted) const {
+        icu::UnicodeString out;
+        std::set<UChar32> taken;
+        for (const Rule& r : rules_) {
+            if (r.kind == Kind::Context) {
+                if (wanted.count(r.characters[0]) != 0 && wanted.count(r.characters[1]) != 0) {
+                    out.append(r.text).append(u';');
+                }
+            } else {
+                icu::UnicodeString set;
+                for (const UChar32 c : r.characters) {
+                    if (wanted.count(c) != 0 && taken.insert(c).second) set.append(c);
+                }
+                if (!set.isEmpty())
+                    out.append(u'[').append(set).append(u"]\u2192").append(r.text).append(u';');
+            }
+        }
+        return out;
+    }
+
+  private:
+    enum class Kind { Set, Context };
+    struct Rule {
+        Kind kind;
+        icu::UnicodeString text;  // the whole rule; for a set rule, what it writes
+        std::vector<UChar32> characters;
+    };
+
+    // A character that may stand in a set or a context as it is: no syntax of the rules.
+    static bool Plain(UChar32 c) { return c > 0x7F && !u_isspace(c); }
+
+    bool Add(const icu::UnicodeString& rule) {
+        if (rule.isEmpty()) return true;
+        // The first pass spaces and normalizes the text (compatibility ideographs become the
+        // ones the sets hold): it is run on its own, before the cut, whose sets are chosen by
+        // the characters it leaves.
+        if (rule == u"::Han-Spacedhan()") {
+            if (!rules_.empty() || spacedFirst_) return false;
+            spacedFirst_ = true;
+            return true;
+        }
+        if (!spacedFirst_) return false;
+        const std::int32_t arrow = rule.indexOf(static_cast<UChar>(0x2192));
+        if (arrow < 0) return false;
+        const icu::UnicodeString target(rule, arrow + 1);
+        for (std::int32_t i = 0; i < target.length(); ++i) {
+            const UChar c = target.charAt(i);
+            // Syllables: letters with or without tone marks, nothing of the rules' syntax.
+            if (c < 0x80 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+        }
+        // "[characters]→syllable"
+        if (rule.charAt(0) == u'[' && arrow >= 2 && rule.charAt(arrow - 1) == u']') {
+            Rule r{Kind::Set, target, {}};
+            for (std::int32_t i = 1; i < arrow - 1; i = rule.moveIndex32(i, 1)) {
+                const UChar32 c = rule.char32At(i);
+                if (c == u'-' && !r.characters.empty() && i + 1 < arrow - 1) {
+                    // A range: the characters after the one before it, up to the next one.
+                    i = rule.moveIndex32(i, 1);
+                    const UChar32 last = rule.char32At(i);
+                    if (!Plain(last) || last <= r.characters.back()) return false;
+                    for (UChar32 k = r.characters.back() + 1; k <= last; ++k) {
+                        r.characters.push_back(k);
+                    }
+                    continue;
+                }
+                if (!Plain(c)) return false;
+                r.characters.push_back(c);
+            }
+            if (r.characters.empty()) return false;
+            rules_.push_back(std::move(r));
+            return true;
+        }
+        // "X } \u0020? Y →syllable": X before an optional space and Y.
+        const UChar32 x = rule.char32At(0);
+        const std::int32_t afterX = rule.moveIndex32(0, 1);
+        const icu::UnicodeString middle(u" } \\u0020? ");
+        if (Plain(x) && rule.compare(afterX, middle.length(), middle) == 0) {
+            const std::int32_t atY = afterX + middle.length();
+            const UChar32 y = rule.char32At(atY);
+            const std::int32_t afterY = rule.moveIndex32(atY, 1);
+            if (Plain(y) && afterY + 1 == arrow && rule.charAt(afterY) == u' ') {
+                rules_.push_back({Kind::Context, rule, {x, y}});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rules of transliterator `id` as ICU's data holds them, following its aliases.
+    static std::optional<icu::UnicodeString> TranslitRules(const char* id) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> root(
+            ures_openDirect(U_ICUDATA_NAME "-translit", "root", &status), ures_close);
+        const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> ids(
+            ures_getByKey(root.get(), "RuleBasedTransliteratorIDs", nullptr, &status), ures_close);
+        std::string name = id;
+        for (int hops = 0; hops < 4 && U_SUCCESS(status); ++hops) {
+            const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> entry(
+                ures_getByKey(ids.get(), name.c_str(), nullptr, &status), ures_close);
+            UErrorCode aliasStatus = U_ZERO_ERROR;
+            std::int32_t length = 0;
+            const UChar* alias = ures_getStringByKey(entry.get(), "alias", &length, &aliasStatus);
+            if (U_SUCCESS(aliasStatus)) {
+                name.clear();
+                icu::UnicodeString(alias, length).toUTF8String(name);
+                continue;
+            }
+            const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> file(
+                ures_getByKey(entry.get(), "file", nullptr, &status), ures_close);
+            const UChar* direction = ures_getStringByKey(file.get(), "direction", &length, &status);
+            if (U_FAILURE(status) || icu::UnicodeString(direction, length) != u"FORWARD") break;
+            const UChar* rules = ures_getStringByKey(file.get(), "resource", &length, &status);
+            if (U_FAILURE(status)) break;
+            return icu::UnicodeString(rules, length);
+        }
+        return std::nullopt;
+    }
+
+    bool spacedFirst_ = false;
+    std::vector<Rule> rules_;
+};
+
+// The transliterator is built once per process and shared under a lock: ICU's full
+// "Han-Latin; Latin-ASCII" when its rules cannot be cut, else Han-Spacedhan (Han-Latin's first
+// pass), a cut of Han-Latin's rules for every character met so far (built again when a text
+// brings new characters) and Latin-ASCII, one after the other.
 class SharedTransliterator {
   public:
     std::string Apply(std::string_view utf8) {
         const std::lock_guard lock(mutex_);
         Build();
-        if (!transliterator_) return std::string(utf8);
         icu::UnicodeString text = icu::UnicodeString::fromUTF8(
             icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-        transliterator_->transliterate(text);
+        if (cutLoaded_) {
+            spacedhan_->transliterate(text);
+            bool fresh = false;
+            for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+                fresh = met_.insert(text.char32At(i)).second || fresh;
+            }
+            if (fresh || !hanLatin_) BuildCut();
+        }
+        if (hanLatin_) {
+            hanLatin_->transliterate(text);
+            latinAscii_->transliterate(text);
+        } else if (full_) {
+            full_->transliterate(text);
+        } else {
+            return std::string(utf8);
+        }
         std::string out;
         text.toUTF8String(out);
         return out;
@@ -84,19 +255,70 @@ class SharedTransliterator {
         Build();
     }
 
+    std::optional<std::string> ApplyFreshCut(std::string_view utf8) {
+        const std::lock_guard lock(mutex_);
+        Build();
+        if (!cutLoaded_) return std::nullopt;
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+        spacedhan_->transliterate(text);
+        std::set<UChar32> characters;
+        for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+            characters.insert(text.char32At(i));
+        }
+        UParseError error;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::Transliterator> hanLatin(icu::Transliterator::createFromRules(
+            "Han-Latin-cut", cut_.RulesFor(characters), UTRANS_FORWARD, error, status));
+        if (U_FAILURE(status)) return std::nullopt;
+        hanLatin->transliterate(text);
+        latinAscii_->transliterate(text);
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
+
   private:
     void Build() {
         if (built_) return;
         built_ = true;
         UErrorCode status = U_ZERO_ERROR;
-        transliterator_.reset(
+        latinAscii_.reset(
+            icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
+        spacedhan_.reset(
+            icu::Transliterator::createInstance("Han-Spacedhan", UTRANS_FORWARD, status));
+        cutLoaded_ = U_SUCCESS(status) && cut_.Load();
+        if (!cutLoaded_) BuildFull();
+    }
+
+    void BuildCut() {
+        UParseError error;
+        UErrorCode status = U_ZERO_ERROR;
+        hanLatin_.reset(icu::Transliterator::createFromRules("Han-Latin-cut", cut_.RulesFor(met_),
+                                                             UTRANS_FORWARD, error, status));
+        if (U_FAILURE(status)) {
+            hanLatin_.reset();
+            cutLoaded_ = false;
+            BuildFull();
+        }
+    }
+
+    void BuildFull() {
+        UErrorCode status = U_ZERO_ERROR;
+        full_.reset(
             icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        if (U_FAILURE(status)) transliterator_.reset();
+        if (U_FAILURE(status)) full_.reset();
     }
 
     std::mutex mutex_;
     bool built_ = false;
-    std::unique_ptr<icu::Transliterator> transliterator_;
+    bool cutLoaded_ = false;
+    HanLatinCut cut_;
+    std::set<UChar32> met_;
+    std::unique_ptr<icu::Transliterator> spacedhan_;
+    std::unique_ptr<icu::Transliterator> hanLatin_;
+    std::unique_ptr<icu::Transliterator> latinAscii_;
+    std::unique_ptr<icu::Transliterator> full_;
 };
 
 SharedTransliterator& Shared() {
@@ -200,6 +422,10 @@ std::string LatinAscii(std::string_view utf8) {
 
 void PrepareLatinAscii() {
     Shared().Prepare();
+}
+
+std::optional<std::string> detail::LatinAsciiByCutRules(std::string_view utf8) {
+    return Shared().ApplyFreshCut(utf8);
 }
 
 }  // namespace bw

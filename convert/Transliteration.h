@@ -36,4 +36,13 @@ std::optional<std::string> SpacedAscii(std::string_view text);
 /// that a thread with nothing better to do can take that cost ahead of the first name.
 void PrepareLatinAscii();
 
+namespace detail {
+
+/// LatinAscii(utf8) by ICU's rules cut down to the characters of `utf8` alone, built afresh;
+/// nullopt when the rules cannot be cut (a shape of rule not known here). For the tests, which
+/// hold the cut to the full transliterator.
+std::optional<std::string> LatinAsciiByCutRules(std::string_view utf8);
+
+}  // namespace detail
+
 }  // namespace bw
