@@ -13,7 +13,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "NumberFormat.h"
@@ -94,23 +93,6 @@ constexpr BlockPlan MakePlan(int slots, bool separated) {
 
 template <int kSlots, bool kSeparated>
 inline constexpr BlockPlan kPlan = MakePlan(kSlots, kSeparated);
-
-// For each 8-bit mask, the 64-bit mask with each of its bits widened to a byte.
-struct SpreadBytes {
-    std::uint64_t masks[256];
-};
-
-constexpr SpreadBytes MakeSpreadBytes() {
-    SpreadBytes spread{};
-    for (int m = 0; m < 256; ++m) {
-        for (int i = 0; i < 8; ++i) {
-            if ((m >> i & 1) != 0) spread.masks[m] |= std::uint64_t{0xFF} << (8 * i);
-        }
-    }
-    return spread;
-}
-
-constexpr SpreadBytes kSpreadBytes = MakeSpreadBytes();
 
 #define BW_VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
 
