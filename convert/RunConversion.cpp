@@ -143,9 +143,17 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
                    : ResampleOnGrid(plan.grid, selected, log, rows, passProgress);
     };
     const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
+    // LAS and CSV cells are wider than the table's and of any length (shortest values): blocks
+    // of a quarter of the table's rows keep their text, and the memory of the blocks in flight,
+    // near the table's.
+    const std::size_t blockRows =
+        request.format == OutputFormat::Table
+            ? 0
+            : std::max<std::size_t>(DefaultBlockRows(selected.size()) / 4, 1);
     const PassResult pass =
         rowWriters ? RunPipelinedPass(out, rowWriters, selected.size(),
                                       PipelineShape{.threads = request.threads,
+                                                    .blockRows = blockRows,
                                                     .writeOnAnyThread = sinkNeverWaits},
                                       resample)
                    : resample(writer->Rows());
