@@ -227,27 +227,23 @@ class SharedTransliterator {
     std::string Apply(std::string_view utf8) {
         const std::lock_guard lock(mutex_);
         Build();
-        icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+        icu::UnicodeString text = FromUtf8(utf8);
         if (cutLoaded_) {
-            spacedhan_->transliterate(text);
+            icu::UnicodeString spaced = text;
+            spacedhan_->transliterate(spaced);
             bool fresh = false;
-            for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-                fresh = met_.insert(text.char32At(i)).second || fresh;
+            for (std::int32_t i = 0; i < spaced.length(); i = spaced.moveIndex32(i, 1)) {
+                fresh = met_.insert(spaced.char32At(i)).second || fresh;
             }
-            if (fresh || !hanLatin_) BuildCut();
+            if (fresh || !hanLatin_) hanLatin_ = Cut(met_);
+            if (hanLatin_) return Finish(*hanLatin_, spaced);
+            // A cut ICU refuses: the whole transliterator from here on, on the text as given.
+            cutLoaded_ = false;
+            BuildFull();
         }
-        if (hanLatin_) {
-            hanLatin_->transliterate(text);
-            latinAscii_->transliterate(text);
-        } else if (full_) {
-            full_->transliterate(text);
-        } else {
-            return std::string(utf8);
-        }
-        std::string out;
-        text.toUTF8String(out);
-        return out;
+        if (!full_) return std::string(utf8);
+        full_->transliterate(text);
+        return ToUtf8(text);
     }
 
     void Prepare() {
@@ -259,26 +255,29 @@ class SharedTransliterator {
         const std::lock_guard lock(mutex_);
         Build();
         if (!cutLoaded_) return std::nullopt;
-        icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+        icu::UnicodeString text = FromUtf8(utf8);
         spacedhan_->transliterate(text);
         std::set<UChar32> characters;
         for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
             characters.insert(text.char32At(i));
         }
-        UParseError error;
-        UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<icu::Transliterator> hanLatin(icu::Transliterator::createFromRules(
-            "Han-Latin-cut", cut_.RulesFor(characters), UTRANS_FORWARD, error, status));
-        if (U_FAILURE(status)) return std::nullopt;
-        hanLatin->transliterate(text);
-        latinAscii_->transliterate(text);
+        const std::unique_ptr<icu::Transliterator> hanLatin = Cut(characters);
+        if (!hanLatin) return std::nullopt;
+        return Finish(*hanLatin, text);
+    }
+
+  private:
+    static icu::UnicodeString FromUtf8(std::string_view utf8) {
+        return icu::UnicodeString::fromUTF8(
+            icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    }
+
+    static std::string ToUtf8(const icu::UnicodeString& text) {
         std::string out;
         text.toUTF8String(out);
         return out;
     }
 
-  private:
     void Build() {
         if (built_) return;
         built_ = true;
@@ -291,19 +290,25 @@ class SharedTransliterator {
         if (!cutLoaded_) BuildFull();
     }
 
-    void BuildCut() {
+    // Han-Latin's rules for `characters`; null when ICU refuses them.
+    std::unique_ptr<icu::Transliterator> Cut(const std::set<UChar32>& characters) const {
         UParseError error;
         UErrorCode status = U_ZERO_ERROR;
-        hanLatin_.reset(icu::Transliterator::createFromRules("Han-Latin-cut", cut_.RulesFor(met_),
-                                                             UTRANS_FORWARD, error, status));
-        if (U_FAILURE(status)) {
-            hanLatin_.reset();
-            cutLoaded_ = false;
-            BuildFull();
-        }
+        std::unique_ptr<icu::Transliterator> cut(icu::Transliterator::createFromRules(
+            "Han-Latin-cut", cut_.RulesFor(characters), UTRANS_FORWARD, error, status));
+        if (U_FAILURE(status)) cut.reset();
+        return cut;
+    }
+
+    // The rest of the way for a text through Han-Spacedhan already: the cut, then Latin-ASCII.
+    std::string Finish(icu::Transliterator& hanLatin, icu::UnicodeString& spaced) const {
+        hanLatin.transliterate(spaced);
+        latinAscii_->transliterate(spaced);
+        return ToUtf8(spaced);
     }
 
     void BuildFull() {
+        if (full_) return;
         UErrorCode status = U_ZERO_ERROR;
         full_.reset(
             icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
