@@ -44,6 +44,10 @@ extern "C" __attribute__((visibility("default"))) bool borewise_write_plot(
     } catch (const std::exception& e) {
         error = e.what();
         return false;
+    } catch (...) {
+        // Nothing may leave a C entry point; the tool reports it as the plot's failure.
+        error = "plot: the drawing failed";
+        return false;
     }
 }
 
