@@ -80,22 +80,20 @@ class HanLatinCut {
     bool Load() {
         std::optional<icu::UnicodeString> rules = TranslitRules("Han-Latin");
         if (!rules) return false;
-        icu::UnicodeString rule;
-        for (std::int32_t i = 0; i <= rules->length(); ++i) {
-            if (i < rules->length() && rules->charAt(i) != u';') {
-                rule.append(rules->charAt(i));
-                continue;
-            }
+        for (std::int32_t start = 0; start <= rules->length();) {
+            std::int32_t end = rules->indexOf(u';', start);
+            if (end < 0) end = rules->length();
+            icu::UnicodeString rule = rules->tempSubStringBetween(start, end);
             if (!Add(rule.trim())) return false;
-            rule.remove();
+            start = end + 1;
         }
         return !rules_.empty();
     }
 
     // The rules for texts made of `wanted` characters alone, once Han-Spacedhan has run on
-    // them. A character in the sets of two
-    // rules takes the first one's syllable, as the full rules do; it is kept in the first set
-    // only, since ICU refuses a rule that an earlier one hides entirely.
+    // them. A character in the sets of two rules takes the first one's syllable, as the full
+    // rules do; it is kept in the first set only, since ICU refuses a rule that an earlier one
+    // hides entirely.
     icu::UnicodeString RulesFor(const std::set<UChar32>& wanted) const {
         icu::UnicodeString out;
         std::set<UChar32> taken;
