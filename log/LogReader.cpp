@@ -16,7 +16,10 @@
 namespace bw {
 namespace {
 
-constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
+// Small enough to stay in the core's own cache: read() copies into it and the frames are copied
+// out of it right after, and a buffer of 1 MiB made both copies go to memory (8 ms more of a
+// 51 MB log's 12 ms of reading).
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 17;
 constexpr std::size_t kMinReadBufferSize = 4096;
 
 }  // namespace
