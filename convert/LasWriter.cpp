@@ -177,6 +177,30 @@ class MeasuringSink final : public RowSink {
     std::array<std::uint16_t, 257> widening_{};
 };
 
+// Hands on the rows that fit a layout taken on trust, and throws LasLayoutMiss at the first that
+// does not, before it goes on: on the thread that reads, so that a miss ends the pass at the
+// same row whatever the threads that format.
+class LayoutGuard final : public RowSink {
+  public:
+    LayoutGuard(std::size_t width, std::uint64_t rows, int decimals, RowSink& next)
+        : measure_(decimals), width_(width), rows_(rows), next_(next) {}
+
+    void Row(float, std::span<const float>) override { OffTheGrid(); }
+
+    void GridRow(std::uint64_t index, double depth, std::span<const float> values) override {
+        if (index >= rows_) throw LasLayoutMiss();
+        measure_.GridRow(index, depth, values);
+        if (measure_.widest > width_) throw LasLayoutMiss();
+        next_.GridRow(index, depth, values);
+    }
+
+  private:
+    MeasuringSink measure_;
+    std::size_t width_;
+    std::uint64_t rows_;
+    RowSink& next_;
+};
+
 }  // namespace
 
 // The rows as they come, straight into the output, laid out as measured before the pass. One
@@ -191,6 +215,7 @@ class LasWriter::Stream final : public RowSink {
           valuesPerRow_(valuesPerRow),
           decimals_(decimals),
           promised_(layout.rows),
+          provisional_(layout.provisional),
           width_(FieldWidth(grid, layout.rows, layout.widestValue)),
           logPath_(std::move(logPath)),
           inBlocks_(inBlocks) {}
@@ -200,6 +225,7 @@ class LasWriter::Stream final : public RowSink {
     void GridRow(std::uint64_t index, double, std::span<const float> values) override {
         CheckGridRow(values.size(), valuesPerRow_, index, inBlocks_ ? index : rows_);
         if (index >= promised_) {
+            if (provisional_) throw LasLayoutMiss();
             Changed("its frames gave more than the " + std::to_string(promised_) +
                     " rows they gave when they were measured");
         }
@@ -244,6 +270,7 @@ class LasWriter::Stream final : public RowSink {
     /// Throws unless the pass gave as many rows as were measured: `given` rows.
     void CheckComplete(std::uint64_t given) const {
         if (given != promised_) {
+            if (provisional_) throw LasLayoutMiss();
             Changed("its frames gave " + std::to_string(given) + " rows, not the " +
                     std::to_string(promised_) + " they gave when they were measured");
         }
@@ -259,6 +286,7 @@ class LasWriter::Stream final : public RowSink {
     }
 
     [[noreturn]] void TooWide(std::uint64_t index) const {
+        if (provisional_) throw LasLayoutMiss();
         Changed("row " + std::to_string(index + 1) + " holds a value wider than the " +
                 std::to_string(width_) + " characters its values measured");
     }
@@ -274,6 +302,7 @@ class LasWriter::Stream final : public RowSink {
     std::size_t valuesPerRow_;
     int decimals_;
     std::uint64_t promised_;
+    bool provisional_;  // a miss is not a change of the log but a layout to measure
     std::size_t width_;
     std::string logPath_;
     bool inBlocks_;
@@ -613,6 +642,12 @@ void LasWriter::WriteData() {
         std::memcpy(p, kLineEnd.data(), kLineEnd.size());
         out_.Commit(p + kLineEnd.size());
     });
+}
+
+std::unique_ptr<RowSink> GuardLasLayout(const ExactGrid& grid, const LasRowLayout& layout,
+                                        int decimals, RowSink& next) {
+    return std::make_unique<LayoutGuard>(FieldWidth(grid, layout.rows, layout.widestValue),
+                                         layout.rows, decimals, next);
 }
 
 LasRowLayout MeasureLasRows(const ExactGrid& grid, const std::vector<int>& selected, OpenedLog& log,

@@ -71,6 +71,13 @@ class LasWriter final : public OutputWriter {
     std::unique_ptr<Stream> stream_;  // rows written as they come
 };
 
+/// A sink that hands `next` the rows of a pass on `grid` that fit `layout`, a layout taken on
+/// trust: it throws LasLayoutMiss at the first row beyond `layout.rows` or with a value wider
+/// than the fields of `layout` (values as FormatValue writes them with `decimals`), before that
+/// row reaches `next`.
+std::unique_ptr<RowSink> GuardLasLayout(const ExactGrid& grid, const LasRowLayout& layout,
+                                        int decimals, RowSink& next);
+
 /// Share of a run's progress, in percent, that MeasureLasRows takes before the pass that writes.
 inline constexpr int kLasMeasureShare = 20;
 

@@ -34,6 +34,15 @@ void FdSink::Write(const char* data, std::size_t size) {
     if (writeBack_ && written_ - writeBackEnd_ >= kWriteBackStep) StartWriteBack();
 }
 
+void FdSink::Rewind() {
+    if (!rewindable_) return;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        throw Error(QuotePath(name_) + ": cannot write the table: " + SystemReason(errno));
+    }
+    written_ = 0;
+    writeBackEnd_ = 0;
+}
+
 void FdSink::StartWriteBack() {
     // The final fsync would otherwise find the whole table dirty and wait for all of it while
     // the processor idles; started here, the disk writes while the next blocks are formatted.

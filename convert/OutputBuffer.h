@@ -14,17 +14,26 @@ class ByteSink {
     virtual ~ByteSink() = default;
     /// Takes all `size` bytes or throws bw::Error.
     virtual void Write(const char* data, std::size_t size) = 0;
+    /// True when Rewind can take back everything written so far.
+    virtual bool CanRewind() const { return false; }
+    /// Drops every byte written so far, so that writing starts again where it first began.
+    /// Only when CanRewind; throws bw::Error when the bytes cannot be dropped.
+    virtual void Rewind() {}
 };
 
 /// Appends everything to a string.
 class StringSink final : public ByteSink {
   public:
     /// Appends to `out`, which must outlive the sink.
-    explicit StringSink(std::string& out) : out_(out) {}
+    explicit StringSink(std::string& out) : out_(out), start_(out.size()) {}
     void Write(const char* data, std::size_t size) override { out_.append(data, size); }
+    bool CanRewind() const override { return true; }
+    /// Leaves `out` as it was before the sink wrote to it.
+    void Rewind() override { out_.resize(start_); }
 
   private:
     std::string& out_;
+    std::size_t start_;
 };
 
 /// Writes to an open file descriptor (not owned); `name` is the path that messages quote.
@@ -36,10 +45,15 @@ class FdSink final : public ByteSink {
     static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
 
     /// Writes to `fd`; failures name `name`. With `writeBack`, the disk starts writing each
-    /// kWriteBackStep bytes behind the writer (only meaningful for a regular file).
-    FdSink(int fd, std::string name, bool writeBack = false)
-        : fd_(fd), name_(std::move(name)), writeBack_(writeBack) {}
+    /// kWriteBackStep bytes behind the writer (only meaningful for a regular file). With
+    /// `rewindable`, `fd` is a regular file of this run's own, written from its start, that
+    /// Rewind may empty.
+    FdSink(int fd, std::string name, bool writeBack = false, bool rewindable = false)
+        : fd_(fd), name_(std::move(name)), writeBack_(writeBack), rewindable_(rewindable) {}
     void Write(const char* data, std::size_t size) override;
+    bool CanRewind() const override { return rewindable_; }
+    /// Empties the file and writes again from its start.
+    void Rewind() override;
 
   private:
     void StartWriteBack();
@@ -47,6 +61,7 @@ class FdSink final : public ByteSink {
     int fd_;
     std::string name_;
     bool writeBack_;
+    bool rewindable_;
     std::uint64_t written_ = 0;       // bytes written through this sink
     std::uint64_t writeBackEnd_ = 0;  // end of the bytes whose write-back has been started
 };

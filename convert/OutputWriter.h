@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,12 +26,25 @@ using MnemonicMap = std::map<std::string, std::string, std::less<>>;
 
 /// What the rows of a LAS file need known before the first of them is written: how many there
 /// are (STOP comes before them) and the longest text of their values (the fields share one
-/// width). Measured by a pass of its own over the frames (MeasureLasRows).
+/// width). Measured by a pass of its own over the frames (MeasureLasRows), or taken on trust
+/// (`provisional`): every point of the grid, each value in the narrowest field.
 struct LasRowLayout {
     std::uint64_t rows = 0;
     /// The longest value text, where it is longer than the narrowest field (10 characters).
     std::size_t widestValue = 0;
+    /// Rows that turn out otherwise throw LasLayoutMiss, not an error: the run measures them
+    /// and writes the file again.
+    bool provisional = false;
     bool operator==(const LasRowLayout&) const = default;
+};
+
+/// Thrown by a LAS writer whose provisional layout does not hold for the rows: a value wider
+/// than the field, or another number of rows. What it wrote is to be dropped.
+class LasLayoutMiss final : public std::exception {
+  public:
+    const char* what() const noexcept override {
+        return "LAS output: the rows do not fit the layout taken before they were read";
+    }
 };
 
 /// What a writer needs to know about the run besides the settings.

@@ -78,16 +78,19 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
     const ConversionSettings& settings = plan.settings;
     const std::vector<int> selected =
         SelectedIndexes(settings, static_cast<std::size_t>(ListedCurveCount(log.header)));
-    OutputBuffer out(sink);
-    // LAS needs its row count and widest value before the first row. A log that can be read
-    // twice is measured by a pass of its own and its rows then go straight out; a stream's
-    // rows are kept until the pass has ended.
+    // LAS needs its row count and widest value before the first row. Where what is written can
+    // be taken back, the rows go straight out in the layout nearly every log has: a row for
+    // every point of the grid and every value within the narrowest field. A log that does not
+    // fit it, and a log whose output cannot be taken back, is measured by a pass of its own
+    // first and its rows then go straight out; a stream's rows are kept until the pass has
+    // ended.
     const bool las = request.format == OutputFormat::Las;
-    const bool measure = las && log.reader->CanRestartFrames();
+    const bool measurable = las && log.reader->CanRestartFrames();
+    const bool trusting = measurable && sink.CanRewind();
     // The progress covers the whole run in phases: the measuring pass and the pass that writes,
     // or the pass and the writing of the rows kept back, so that the bar neither sits at 100%
-    // while rows are still being written nor jumps back.
-    const int firstShare = measure ? kLasMeasureShare : PassShare(request.format);
+    // while rows are still being written nor jumps back, not even when a layout taken on trust
+    // fails and the run measures after all.
     std::optional<int> lastShown;
     auto show = [&progress, &lastShown](int percent) {
         // Scaling makes neighbours equal; each percentage is told once, as the pass does.
@@ -97,78 +100,110 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
     };
     auto phase = [&](int from, int to) -> ProgressFn {
         if (!progress) return {};
-        if (from == 0 && to == 100) return progress;
         return [&show, from, to](int percent) { show(from + percent * (to - from) / 100); };
     };
-    ProgressFn passProgress = phase(measure ? firstShare : 0, las && !measure ? firstShare : 100);
+    // One pass over the frames into the writer of the format.
+    auto writeRows = [&](const std::optional<LasRowLayout>& lasRows, const ProgressFn& passProgress,
+                         const ProgressFn& finishProgress, std::jthread* preparing) {
+        OutputBuffer out(sink);
+        OutputContext context{.logPath = log.path,
+                              .textA = log.header.TextA,
+                              .textB = log.header.TextB,
+                              .names = CurveNames(log.header),
+                              .selectedCount = request.selectedCount,
+                              .csvByteOrderMark = request.csvByteOrderMark,
+                              .csvMnemonics = request.csvMnemonics,
+                              .csvSafe = request.csvSafe,
+                              .lasDate = request.lasDate,
+                              .lasEncoding = request.lasEncoding,
+                              .mnemonics = request.mnemonics,
+                              .lasRows = lasRows,
+                              .spoolDir = spoolDir,
+                              .finishProgress = finishProgress,
+                              .grid = plan.grid,
+                              .valueDecimals = request.valueDecimals};
+        const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
+        writer->Begin();
+        if (preparing != nullptr && preparing->joinable()) preparing->join();
+        // The table keeps the window's arithmetic; the exports lie on an exact grid. Rows on a
+        // layout taken on trust are checked as they are read.
+        auto resample = [&](RowSink& rows) {
+            if (request.format == OutputFormat::Table) {
+                return ResampleFrames(settings, log, rows, passProgress);
+            }
+            if (lasRows && lasRows->provisional) {
+                const std::unique_ptr<RowSink> guard =
+                    GuardLasLayout(plan.grid, *lasRows, request.valueDecimals, rows);
+                return ResampleOnGrid(plan.grid, selected, log, *guard, passProgress);
+            }
+            return ResampleOnGrid(plan.grid, selected, log, rows, passProgress);
+        };
+        const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
+        // LAS and CSV cells are wider than the table's and of any length (shortest values):
+        // blocks of a quarter of the table's rows keep their text, and the memory of the blocks
+        // in flight, near the table's.
+        const std::size_t blockRows =
+            request.format == OutputFormat::Table
+                ? 0
+                : std::max<std::size_t>(DefaultBlockRows(selected.size()) / 4, 1);
+        const PassResult pass =
+            rowWriters ? RunPipelinedPass(out, rowWriters, selected.size(),
+                                          PipelineShape{.threads = request.threads,
+                                                        .blockRows = blockRows,
+                                                        .writeOnAnyThread = sinkNeverWaits},
+                                          resample)
+                       : resample(writer->Rows());
+        writer->Finish(pass);
+        out.Flush();
+
+        RunReport report;
+        report.rows = pass.rows;
+        report.bytes = out.Size();
+        report.adjustments = plan.adjustments;
+        if (pass.dataEndedAt) {
+            report.warnings.push_back(Warning{
+                QuotePath(log.path) + ": frames: the file ends before the frame at depth " +
+                ShortestText(*pass.dataEndedAt) + "; the table stops at the last whole frame"});
+        }
+        return report;
+    };
+
+    if (!measurable) {
+        const int firstShare = PassShare(request.format);
+        return writeRows(std::nullopt, phase(0, las ? firstShare : 100),
+                         las ? phase(firstShare, 100) : ProgressFn{}, nullptr);
+    }
+    if (trusting) {
+        try {
+            RunReport report =
+                writeRows(LasRowLayout{.rows = plan.grid.points, .provisional = true},
+                          phase(0, 100), {}, nullptr);
+            report.framePasses = 1;
+            return report;
+        } catch (const LasLayoutMiss&) {
+            // The rows written so far are dropped: the file begins again, from a log read again.
+            sink.Rewind();
+            log.reader->RestartFrames();
+        }
+    }
     // Names and titles beyond ASCII need the transliterator, whose building takes a good part
     // of a second: a second thread builds it while this one measures the rows.
     std::jthread preparing;
-    if (measure && request.threads > 1 && HasNonAsciiText(log.header)) {
+    if (request.threads > 1 && HasNonAsciiText(log.header)) {
         try {
             preparing = std::jthread([] { PrepareLatinAscii(); });
         } catch (const std::system_error&) {
             // No thread to be had: the first name builds it.
         }
     }
-    std::optional<LasRowLayout> lasRows;
-    if (measure) {
-        lasRows =
-            MeasureLasRows(plan.grid, selected, log, request.valueDecimals, phase(0, firstShare));
-        log.reader->RestartFrames();
-    }
-    OutputContext context{.logPath = log.path,
-                          .textA = log.header.TextA,
-                          .textB = log.header.TextB,
-                          .names = CurveNames(log.header),
-                          .selectedCount = request.selectedCount,
-                          .csvByteOrderMark = request.csvByteOrderMark,
-                          .csvMnemonics = request.csvMnemonics,
-                          .csvSafe = request.csvSafe,
-                          .lasDate = request.lasDate,
-                          .lasEncoding = request.lasEncoding,
-                          .mnemonics = request.mnemonics,
-                          .lasRows = lasRows,
-                          .spoolDir = spoolDir,
-                          .finishProgress = las && !measure ? phase(firstShare, 100) : ProgressFn{},
-                          .grid = plan.grid,
-                          .valueDecimals = request.valueDecimals};
-    const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
-    writer->Begin();
-    if (preparing.joinable()) preparing.join();
-    // The table keeps the window's arithmetic; the exports lie on an exact grid.
-    auto resample = [&](RowSink& rows) {
-        return request.format == OutputFormat::Table
-                   ? ResampleFrames(settings, log, rows, passProgress)
-                   : ResampleOnGrid(plan.grid, selected, log, rows, passProgress);
-    };
-    const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
-    // LAS and CSV cells are wider than the table's and of any length (shortest values): blocks
-    // of a quarter of the table's rows keep their text, and the memory of the blocks in flight,
-    // near the table's.
-    const std::size_t blockRows =
-        request.format == OutputFormat::Table
-            ? 0
-            : std::max<std::size_t>(DefaultBlockRows(selected.size()) / 4, 1);
-    const PassResult pass =
-        rowWriters ? RunPipelinedPass(out, rowWriters, selected.size(),
-                                      PipelineShape{.threads = request.threads,
-                                                    .blockRows = blockRows,
-                                                    .writeOnAnyThread = sinkNeverWaits},
-                                      resample)
-                   : resample(writer->Rows());
-    writer->Finish(pass);
-    out.Flush();
-
-    RunReport report;
-    report.rows = pass.rows;
-    report.bytes = out.Size();
-    report.adjustments = plan.adjustments;
-    if (pass.dataEndedAt) {
-        report.warnings.push_back(
-            Warning{QuotePath(log.path) + ": frames: the file ends before the frame at depth " +
-                    ShortestText(*pass.dataEndedAt) + "; the table stops at the last whole frame"});
-    }
+    // After a failed trust the measuring and the writing share what is left of the bar.
+    const int from = lastShown.value_or(0);
+    const int measured = from + (100 - from) * kLasMeasureShare / 100;
+    const LasRowLayout lasRows =
+        MeasureLasRows(plan.grid, selected, log, request.valueDecimals, phase(from, measured));
+    log.reader->RestartFrames();
+    RunReport report = writeRows(lasRows, phase(measured, 100), {}, &preparing);
+    report.framePasses = trusting ? 3 : 2;
     return report;
 }
 
@@ -251,7 +286,8 @@ RunReport RunConversion(const RunRequest& request, OpenedLog& log, const Progres
     const RunPlan plan = PlanRun(request, log);
     OutputFile file(request.outputPath, log.fileId, request.sync);
     return ClosingLogAfterFrames(log, [&] {
-        FdSink sink(file.Fd(), request.outputPath, file.WantsEarlyWriteBack());
+        // The run's own file (not a stream) can be emptied and written again.
+        FdSink sink(file.Fd(), request.outputPath, file.WantsEarlyWriteBack(), !file.Direct());
         // Beside the output, whose disk must hold the result anyway; a device or pipe has no
         // such folder.
         std::string spoolDir;

@@ -58,6 +58,9 @@ struct RunReport {
     std::uint64_t bytes = 0;        ///< size of the table written
     /// Settings used in place of what was typed (a clamped start or end, a raised step).
     std::vector<SettingAdjustment> adjustments;
+    /// Passes begun over the log's frames: 1, or for LAS 2 when its rows were measured first
+    /// and 3 when the layout taken on trust failed part way and they were measured after all.
+    int framePasses = 1;
 };
 
 /// Runs one conversion of `log` into `request.outputPath`: checks the settings, writes the whole

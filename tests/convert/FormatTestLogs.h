@@ -145,6 +145,26 @@ inline MemoryTable ConvertSpecOnce(const LogSpec& spec, const RunRequest& reques
     return ConvertToMemory(request, log);
 }
 
+/// A sink that cannot take back what it was given, as a pipe cannot: a LAS run into it measures
+/// its rows before it writes any.
+class OnceSink final : public ByteSink {
+  public:
+    explicit OnceSink(std::string& out) : out_(out) {}
+    void Write(const char* data, std::size_t size) override { out_.append(data, size); }
+
+  private:
+    std::string& out_;
+};
+
+/// Converts `log` with `request` into memory that cannot be taken back (OnceSink).
+inline MemoryTable ConvertIntoOnceSink(const RunRequest& request, OpenedLog& log,
+                                       const ProgressFn& progress = {}) {
+    MemoryTable table;
+    OnceSink sink(table.bytes);
+    table.report = ConvertToSink(request, log, sink, progress);
+    return table;
+}
+
 /// Converts the demo log with `request`.
 inline MemoryTable ConvertDemo(const RunRequest& request) {
     OpenResult opened = OpenLogFile(DemoLogPath(), UnitMode::Decimetre, '.');

@@ -713,8 +713,12 @@ TEST(LasWriter, RowsMeasuredFirstGiveTheBytesOfRowsKeptBack) {
                 OpenedLog reread = test::OpenSource(
                     "edge.LOG", std::make_unique<test::ChangingSource>(
                                     test::BuildLog(log.spec), [](std::vector<std::uint8_t>&) {}));
+                OpenedLog again = test::OpenSource(
+                    "edge.LOG", std::make_unique<test::ChangingSource>(
+                                    test::BuildLog(log.spec), [](std::vector<std::uint8_t>&) {}));
                 EXPECT_EQ(measured.bytes, keptBack.bytes);
                 EXPECT_EQ(ConvertToMemory(r, reread).bytes, keptBack.bytes);
+                EXPECT_EQ(test::ConvertIntoOnceSink(r, again).bytes, keptBack.bytes);
                 EXPECT_EQ(measured.report.rows, keptBack.report.rows);
                 EXPECT_EQ(measured.report.warnings.size(), keptBack.report.warnings.size());
                 Read(measured.bytes);
@@ -728,6 +732,66 @@ TEST(LasWriter, RowsMeasuredFirstGiveTheBytesOfRowsKeptBack) {
     }
 }
 
+// Where the output can be taken back, the rows go straight out in the narrowest fields, a row
+// for every grid point; a log that does not fit that is measured after all and written again,
+// with the bytes, warnings and a progress that never goes back as when it was measured first.
+TEST(LasWriter, RowsTakenOnTrustAreMeasuredAfterAllWhenTheyDoNotFit) {
+    auto withValue = [](std::size_t frame, float value) {
+        LogSpec spec = PlainLog(2, 40);
+        spec.frames[frame][1] = value;
+        return spec;
+    };
+    LogSpec cut = PlainLog(2, 40);
+    cut.frames.resize(25);  // the header promises 40 frames
+    struct Case {
+        const char* name;
+        LogSpec spec;
+        int decimals;
+        int framePasses;
+    };
+    const Case cases[] = {
+        {"values that fit", PlainLog(2, 40), kShortestDecimals, 1},
+        {"a value of ten characters", withValue(7, -123456.79f), kShortestDecimals, 1},
+        {"a NaN, written as the null value", withValue(7, std::nanf("")), kShortestDecimals, 1},
+        {"a wide value in the first row", withValue(0, -0.123456789f), kShortestDecimals, 3},
+        {"a wide value in the last row", withValue(39, -0.123456789f), kShortestDecimals, 3},
+        {"a wide value, three decimals", withValue(20, 123456789.0f), 3, 3},
+        {"a log that ends early", cut, kShortestDecimals, 3},
+        {"a log that ends early, three decimals", cut, 3, 3},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            RunRequest r = OwnGridRequest(c.spec);
+            r.valueDecimals = c.decimals;
+            r.threads = threads;
+            std::vector<int> percents;
+            OpenResult trusted =
+                OpenLogBytes("edge.LOG", test::BuildLog(c.spec), UnitMode::Decimetre, '.');
+            const MemoryTable las =
+                ConvertToMemory(r, trusted.log, [&](int p) { percents.push_back(p); });
+            OpenResult measuredFirst =
+                OpenLogBytes("edge.LOG", test::BuildLog(c.spec), UnitMode::Decimetre, '.');
+            const MemoryTable measured = test::ConvertIntoOnceSink(r, measuredFirst.log);
+            EXPECT_EQ(las.report.framePasses, c.framePasses);
+            EXPECT_EQ(measured.report.framePasses, 2);
+            EXPECT_EQ(las.bytes, measured.bytes);
+            EXPECT_EQ(las.report.bytes, las.bytes.size());
+            EXPECT_EQ(las.report.rows, measured.report.rows);
+            ASSERT_EQ(las.report.warnings.size(), measured.report.warnings.size());
+            for (std::size_t i = 0; i < las.report.warnings.size(); ++i) {
+                EXPECT_EQ(las.report.warnings[i].message, measured.report.warnings[i].message);
+            }
+            Read(las.bytes);
+            EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+            EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
+            // A log that ends early ends its progress there too.
+            ASSERT_FALSE(percents.empty());
+            if (las.report.warnings.empty()) EXPECT_EQ(percents.back(), 100);
+        }
+    }
+}
+
 std::vector<std::uint8_t> FrameBytes(const LogSpec& spec, std::size_t frames) {
     std::vector<std::uint8_t> bytes = test::BuildLog(spec);
     bytes.resize(kHeaderSize + frames * static_cast<std::size_t>(spec.curveCount) * 4);
@@ -735,7 +799,8 @@ std::vector<std::uint8_t> FrameBytes(const LogSpec& spec, std::size_t frames) {
 }
 
 // STOP and the field width stand before the rows; a log that gives other rows when they are
-// written than when they were measured fails the run rather than leave a header that lies.
+// written than when they were measured fails the run rather than leave a header that lies. An
+// output that cannot be taken back is measured for first, always.
 TEST(LasWriter, ALogThatChangesBetweenMeasuringAndWritingFailsTheRun) {
     const LogSpec spec = PlainLog(2, 9);
     const std::vector<std::uint8_t> whole = test::BuildLog(spec);
@@ -780,7 +845,7 @@ TEST(LasWriter, ALogThatChangesBetweenMeasuringAndWritingFailsTheRun) {
             r.valueDecimals = c.decimals;
             r.threads = threads;
             try {
-                ConvertToMemory(r, log);
+                test::ConvertIntoOnceSink(r, log);
                 ADD_FAILURE() << "converted";
             } catch (const Error& e) {
                 EXPECT_EQ(std::string(e.what()),

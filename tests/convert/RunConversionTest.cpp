@@ -378,11 +378,33 @@ TEST(RunConversion, AWriteThatFailsMidwayKeepsTheOldTable) {
 // A LAS file's header is written before its rows, from a first pass over the frames; a log cut
 // short before the second pass fails the run, and the old file stays. (A log that the read
 // buffer holds whole is read again from the buffer, so this one is larger than a megabyte.)
+// A file is emptied and written again when its rows turn out wider than the narrowest fields:
+// it ends up holding the bytes of rows measured first, nothing of the first try.
+TEST(RunConversion, ALasWrittenAgainHoldsOnlyItsSecondWriting) {
+    LogSpec spec = WholeLog();
+    spec.frames[90][2] = -0.123456789f;
+    Workspace w(spec);
+    const std::string out = w.dir.file("well.las");
+    test::WriteFile(out, {'o', 'l', 'd'});
+    RunRequest r = Request(out);
+    r.format = OutputFormat::Las;
+    r.lasDate = "2024-05-01";
+    const RunReport report = RunConversion(r, w.opened.log);
+    EXPECT_EQ(report.framePasses, 3);
+    OpenResult again = OpenLogFile(w.logPath, UnitMode::Decimetre, '.');
+    const MemoryTable measured = test::ConvertIntoOnceSink(r, again.log);
+    EXPECT_EQ(Text(test::ReadFile(out)), measured.bytes);
+    EXPECT_EQ(report.bytes, measured.bytes.size());
+}
+
+// The first row's value is wider than the narrowest field, so the rows are measured after all
+// and then written in a second pass, before which the log is cut.
 TEST(RunConversion, ALasWhoseLogIsCutBetweenItsTwoPassesKeepsTheOldFile) {
     LogSpec big = WholeLog();
     big.endDepth = 50100.0f;
     big.frames.clear();
-    for (int k = 0; k <= 100000; ++k) big.frames.push_back({1.0f, 2.0f, 3.0f});
+    big.frames.push_back({-0.123456789f, 2.0f, 3.0f});
+    for (int k = 1; k <= 100000; ++k) big.frames.push_back({1.0f, 2.0f, 3.0f});
     Workspace w(big);
     const std::string out = w.dir.file("well.las");
     test::WriteFile(out, {'o', 'l', 'd'});
