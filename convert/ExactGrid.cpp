@@ -129,18 +129,25 @@ char* WriteUnits(char* out, std::int64_t units, int decimals) {
     if (units < 0) *out++ = '-';
     const std::uint64_t magnitude =
         units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    const auto divisor = static_cast<std::uint64_t>(kPowersOf10[decimals]);
-    out = std::to_chars(out, out + 24, magnitude / divisor).ptr;
-    if (decimals > 0) {
+    // Every digit at once and the point set among them: a LAS file writes this for each row,
+    // and splitting the number first costs two divisions by a power of ten not known here.
+    char digits[24];
+    const auto length =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const int whole = length - decimals;
+    if (whole <= 0) {
+        *out++ = '0';
         *out++ = '.';
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof digits, magnitude % divisor).ptr;
-        const auto length = static_cast<int>(end - digits);
         for (int k = length; k < decimals; ++k) *out++ = '0';
         std::memcpy(out, digits, static_cast<std::size_t>(length));
-        out += length;
+        return out + length;
     }
-    return out;
+    std::memcpy(out, digits, static_cast<std::size_t>(whole));
+    out += whole;
+    if (decimals == 0) return out;
+    *out++ = '.';
+    std::memcpy(out, digits + whole, static_cast<std::size_t>(decimals));
+    return out + decimals;
 }
 
 std::string UnitsText(std::int64_t units, int decimals) {

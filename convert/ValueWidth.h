@@ -51,20 +51,38 @@ inline MagnitudeRange RowMagnitudes(std::span<const float> values) {
 #if defined(__SSE2__)
     if (values.size() >= 4) {
         const __m128i signless = _mm_set1_epi32(0x7fffffff);
-        __m128i least = signless;
-        __m128i most = _mm_setzero_si128();
+        // Below 2^31, so signed comparisons order them. SSE2 has no minimum of 32-bit lanes:
+        // a compare and a blend.
+        const auto lower = [](__m128i a, __m128i b) {
+            const __m128i less = _mm_cmplt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, b));
+        };
+        const auto higher = [](__m128i a, __m128i b) {
+            const __m128i more = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
+        };
+        const auto load = [&](std::size_t at) {
+            return _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(values.data() + at)), signless);
+        };
+        __m128i least[2] = {signless, signless};
+        __m128i most[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+        // Two chains side by side, so that each compare need not wait for the one before.
+        for (; i + 8 <= values.size(); i += 8) {
+            const __m128i a = load(i);
+            const __m128i b = load(i + 4);
+            least[0] = lower(a, least[0]);
+            most[0] = higher(a, most[0]);
+            least[1] = lower(b, least[1]);
+            most[1] = higher(b, most[1]);
+        }
         for (; i + 4 <= values.size(); i += 4) {
-            const __m128i m =
-                _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(values.data() + i)), signless);
-            // Below 2^31, so signed comparisons order them.
-            const __m128i lower = _mm_cmplt_epi32(m, least);
-            least = _mm_or_si128(_mm_and_si128(lower, m), _mm_andnot_si128(lower, least));
-            const __m128i higher = _mm_cmpgt_epi32(m, most);
-            most = _mm_or_si128(_mm_and_si128(higher, m), _mm_andnot_si128(higher, most));
+            const __m128i a = load(i);
+            least[0] = lower(a, least[0]);
+            most[0] = higher(a, most[0]);
         }
         alignas(16) std::uint32_t lanes[2][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), least);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), most);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), lower(least[0], least[1]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), higher(most[0], most[1]));
         for (int k = 0; k < 4; ++k) {
             range.least = std::min(range.least, lanes[0][k]);
             range.most = std::max(range.most, lanes[1][k]);
