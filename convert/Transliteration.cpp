@@ -1,11 +1,16 @@
 #include "Transliteration.h"
 
 #include <iconv.h>
+#include <unicode/normalizer2.h>
+#include <unicode/parsepos.h>
+#include <unicode/rep.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/ures.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -66,6 +71,41 @@ class Decoder {
   private:
     iconv_t cd_;
 };
+
+using Bundle = std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)>;
+
+// The rules of transliterator `id` as ICU's data holds them, following its aliases.
+std::optional<icu::UnicodeString> TranslitRules(const char* id) {
+    UErrorCode status = U_ZERO_ERROR;
+    const Bundle root(ures_openDirect(U_ICUDATA_NAME "-translit", "root", &status), ures_close);
+    const Bundle ids(ures_getByKey(root.get(), "RuleBasedTransliteratorIDs", nullptr, &status),
+                     ures_close);
+    std::string name = id;
+    for (int hops = 0; hops < 4 && U_SUCCESS(status); ++hops) {
+        const Bundle entry(ures_getByKey(ids.get(), name.c_str(), nullptr, &status), ures_close);
+        UErrorCode aliasStatus = U_ZERO_ERROR;
+        std::int32_t length = 0;
+        const UChar* alias = ures_getStringByKey(entry.get(), "alias", &length, &aliasStatus);
+        if (U_SUCCESS(aliasStatus)) {
+            name.clear();
+            icu::UnicodeString(alias, length).toUTF8String(name);
+            continue;
+        }
+        // The transliterators that ICU lists for use only inside others (Han-Spacedhan) keep
+        // their rules under "internal", in the same layout.
+        UErrorCode fileStatus = U_ZERO_ERROR;
+        Bundle file(ures_getByKey(entry.get(), "file", nullptr, &fileStatus), ures_close);
+        if (U_FAILURE(fileStatus)) {
+            file.reset(ures_getByKey(entry.get(), "internal", nullptr, &status));
+        }
+        const UChar* direction = ures_getStringByKey(file.get(), "direction", &length, &status);
+        if (U_FAILURE(status) || icu::UnicodeString(direction, length) != u"FORWARD") break;
+        const UChar* rules = ures_getStringByKey(file.get(), "resource", &length, &status);
+        if (U_FAILURE(status)) break;
+        return icu::UnicodeString(rules, length);
+    }
+    return std::nullopt;
+}
 
 // ICU's "Han-Latin" is some 1,500 rules, nearly all of the form "[characters]→syllable" over
 // some 40,000 characters; building it takes about a billion instructions and 7 MiB. Only the
@@ -182,44 +222,241 @@ class HanLatinCut {
         return false;
     }
 
-    // The rules of transliterator `id` as ICU's data holds them, following its aliases.
-    static std::optional<icu::UnicodeString> TranslitRules(const char* id) {
-        UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> root(
-            ures_openDirect(U_ICUDATA_NAME "-translit", "root", &status), ures_close);
-        const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> ids(
-            ures_getByKey(root.get(), "RuleBasedTransliteratorIDs", nullptr, &status), ures_close);
-        std::string name = id;
-        for (int hops = 0; hops < 4 && U_SUCCESS(status); ++hops) {
-            const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> entry(
-                ures_getByKey(ids.get(), name.c_str(), nullptr, &status), ures_close);
-            UErrorCode aliasStatus = U_ZERO_ERROR;
-            std::int32_t length = 0;
-            const UChar* alias = ures_getStringByKey(entry.get(), "alias", &length, &aliasStatus);
-            if (U_SUCCESS(aliasStatus)) {
-                name.clear();
-                icu::UnicodeString(alias, length).toUTF8String(name);
-                continue;
-            }
-            const std::unique_ptr<UResourceBundle, void (*)(UResourceBundle*)> file(
-                ures_getByKey(entry.get(), "file", nullptr, &status), ures_close);
-            const UChar* direction = ures_getStringByKey(file.get(), "direction", &length, &status);
-            if (U_FAILURE(status) || icu::UnicodeString(direction, length) != u"FORWARD") break;
-            const UChar* rules = ures_getStringByKey(file.get(), "resource", &length, &status);
-            if (U_FAILURE(status)) break;
-            return icu::UnicodeString(rules, length);
-        }
-        return std::nullopt;
-    }
-
     bool spacedFirst_ = false;
     std::vector<Rule> rules_;
 };
 
+// A transliterator's rules as ICU's data holds them, statement by statement: a "::" statement
+// names a step (ICU builds it from its registry of transliterators, which costs more than a
+// small conversion), the other statements are rules proper.
+struct Section {
+    bool step;                // a "::" statement, or else a run of rules proper
+    icu::UnicodeString text;  // what follows "::", trimmed; or the rules, semicolons included
+};
+
+// `rules` cut into sections; nullopt when its syntax is beyond what is read here (a comment, an
+// unclosed quote or bracket). A semicolon ends a statement unless it is quoted, escaped or
+// inside a set's brackets, so only a "::" at a statement's start is taken for a step.
+std::optional<std::vector<Section>> Sections(const icu::UnicodeString& rules) {
+    std::vector<Section> sections;
+    std::int32_t begin = 0;
+    std::int32_t depth = 0;
+    bool quoted = false;
+    for (std::int32_t i = 0; i <= rules.length(); ++i) {
+        if (i < rules.length()) {
+            const UChar c = rules.charAt(i);
+            if (quoted || c == u'\'') {
+                // Within quotes a backslash is a character like any other.
+                if (c == u'\'') quoted = !quoted;
+                continue;
+            }
+            if (c == u'\\') {
+                if (++i == rules.length()) return std::nullopt;
+                continue;
+            }
+            if (c == u'#') return std::nullopt;
+            if (c == u'[') ++depth;
+            if (c == u']' && --depth < 0) return std::nullopt;
+            if (c != u';' || depth > 0) continue;
+        } else if (quoted || depth > 0) {
+            return std::nullopt;
+        }
+        icu::UnicodeString statement = rules.tempSubStringBetween(begin, i);
+        statement.trim();
+        if (statement.startsWith(u"::")) {
+            sections.push_back({true, icu::UnicodeString(statement, 2).trim()});
+        } else if (!statement.isEmpty()) {
+            if (sections.empty() || sections.back().step) sections.push_back({false, {}});
+            sections.back().text.append(rules, begin, std::min(i + 1, rules.length()) - begin);
+        }
+        begin = i + 1;
+    }
+    return sections;
+}
+
+// A step's filter, if it has one, and the name of its transliterator.
+struct Step {
+    std::unique_ptr<icu::UnicodeSet> filter;
+    icu::UnicodeString name;
+};
+
+// `section` as a step named `name` (in any case, with or without "()"), with a filter or
+// without as `filtered` says; nullopt for any other section.
+std::optional<Step> StepNamed(const Section& section, const char16_t* name, bool filtered) {
+    if (!section.step) return std::nullopt;
+    Step step;
+    icu::ParsePosition after(0);
+    if (icu::UnicodeSet::resemblesPattern(section.text, 0)) {
+        UErrorCode status = U_ZERO_ERROR;
+        // Spaces in the set are ignored, as ICU reads a step's filter.
+        step.filter = std::make_unique<icu::UnicodeSet>(section.text, after, USET_IGNORE_SPACE,
+                                                        nullptr, status);
+        if (U_FAILURE(status)) return std::nullopt;
+    }
+    step.name = icu::UnicodeString(section.text, after.getIndex()).trim();
+    if (step.name.endsWith(u"()")) {
+        step.name.truncate(step.name.length() - 2);
+        step.name.trim();
+    }
+    if ((step.filter != nullptr) != filtered ||
+        step.name.caseCompare(icu::UnicodeString(name), U_FOLD_CASE_DEFAULT) != 0) {
+        return std::nullopt;
+    }
+    return step;
+}
+
+// A normalization form as a step among transliterators, for ICU's "::NFD" and the like.
+class NormalizingStep final : public icu::Transliterator {
+  public:
+    NormalizingStep(const icu::Normalizer2& form, icu::UnicodeFilter* scope)
+        : Transliterator(u"Normalizing", scope), form_(form) {}
+    NormalizingStep* clone() const override { return new NormalizingStep(*this); }
+    UClassID getDynamicClassID() const override {
+        static char id;
+        return &id;
+    }
+
+  protected:
+    // The range normalized at once: the form of a text is that of its pieces between
+    // normalization boundaries, and texts are transliterated whole here, never as they come.
+    void handleTransliterate(icu::Replaceable& text, UTransPosition& at,
+                             UBool /*incremental*/) const override {
+        if (at.start >= at.limit) return;
+        icu::UnicodeString range;
+        text.extractBetween(at.start, at.limit, range);
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString normal = form_.normalize(range, status);
+        if (U_SUCCESS(status) && normal != range) {
+            text.handleReplaceBetween(at.start, at.limit, normal);
+            at.limit += normal.length() - range.length();
+            at.contextLimit += normal.length() - range.length();
+        }
+        at.start = at.limit;
+    }
+
+  private:
+    const icu::Normalizer2& form_;
+};
+
+// Transliterators run one after another over the same range, each on what the one before
+// wrote, as ICU runs the steps and rules of one transliterator's text; a filter on the whole
+// makes each run of the characters it holds a range of its own.
+class Steps final : public icu::Transliterator {
+  public:
+    Steps(std::vector<std::unique_ptr<icu::Transliterator>> steps, icu::UnicodeFilter* scope)
+        : Transliterator(u"Steps", scope), steps_(std::move(steps)) {}
+    Steps(const Steps& other) : Transliterator(other) {
+        for (const auto& step : other.steps_) steps_.emplace_back(step->clone());
+    }
+    Steps& operator=(const Steps&) = delete;
+    Steps* clone() const override { return new Steps(*this); }
+    UClassID getDynamicClassID() const override {
+        static char id;
+        return &id;
+    }
+
+  protected:
+    void handleTransliterate(icu::Replaceable& text, UTransPosition& at,
+                             UBool incremental) const override {
+        const std::int32_t start = at.start;
+        std::int32_t limit = at.limit;
+        for (const auto& step : steps_) {
+            at.start = start;
+            if (at.start == at.limit) break;
+            const std::int32_t before = at.limit;
+            step->filteredTransliterate(text, at, incremental);
+            if (!incremental) at.start = at.limit;
+            limit += at.limit - before;
+            // Run piece by piece, a step may only have what the ones before it have finished.
+            if (incremental) at.limit = at.start;
+        }
+        at.limit = limit;
+    }
+
+  private:
+    std::vector<std::unique_ptr<icu::Transliterator>> steps_;
+};
+
+// A transliterator of rules proper (no "::" step); null when ICU refuses them.
+std::unique_ptr<icu::Transliterator> FromRules(const icu::UnicodeString& rules) {
+    UParseError error;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(
+        icu::Transliterator::createFromRules("Rules", rules, UTRANS_FORWARD, error, status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+}
+
+// Han-Latin's first pass (Han-Spacedhan) and Latin-ASCII, built from their rules as ICU's data
+// holds them but without its registry: their "::" steps are built here and their rules proper
+// given to ICU alone. Null when the rules have a shape not known here (another ICU version).
+struct OwnSteps {
+    std::unique_ptr<icu::Transliterator> spacedhan;
+    std::unique_ptr<icu::Transliterator> latinAscii;
+};
+
+std::optional<OwnSteps> BuildOwnSteps() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    auto sectionsOf = [](const char* id) -> std::optional<std::vector<Section>> {
+        std::optional<icu::UnicodeString> rules = TranslitRules(id);
+        if (!rules) return std::nullopt;
+        return Sections(*rules);
+    };
+
+    // "::[ideographs…] NFKC; ::Fullwidth-Halfwidth; rules", the second step being rules alone.
+    const std::optional<std::vector<Section>> spacedhan = sectionsOf("Han-Spacedhan");
+    const std::optional<std::vector<Section>> halfwidth = sectionsOf("Fullwidth-Halfwidth");
+    if (!spacedhan || spacedhan->size() != 3 || !halfwidth || halfwidth->size() != 1 ||
+        (*halfwidth)[0].step || (*spacedhan)[2].step) {
+        return std::nullopt;
+    }
+    std::optional<Step> compatible = StepNamed((*spacedhan)[0], u"NFKC", true);
+    if (!compatible || !StepNamed((*spacedhan)[1], u"Fullwidth-Halfwidth", false)) {
+        return std::nullopt;
+    }
+    // ICU reads "::" steps in a row as one list, and a filter at the list's head as a filter
+    // on the whole list too: Fullwidth-Halfwidth sees only the runs of ideographs here.
+    std::vector<std::unique_ptr<icu::Transliterator>> pair;
+    pair.push_back(std::make_unique<NormalizingStep>(*nfkc, compatible->filter->clone()));
+    pair.push_back(FromRules((*halfwidth)[0].text));
+    if (!pair.back()) return std::nullopt;
+    std::vector<std::unique_ptr<icu::Transliterator>> first;
+    first.push_back(std::make_unique<Steps>(std::move(pair), compatible->filter.release()));
+    first.push_back(FromRules((*spacedhan)[2].text));
+
+    // "::[Latin, common and inherited characters]; ::NFD; rules; ::NFC; rules".
+    const std::optional<std::vector<Section>> latin = sectionsOf("Latin-ASCII");
+    if (!latin || latin->size() != 5 || (*latin)[2].step || (*latin)[4].step) return std::nullopt;
+    std::optional<Step> scope = StepNamed((*latin)[0], u"", true);
+    if (!scope || !StepNamed((*latin)[1], u"NFD", false) ||
+        !StepNamed((*latin)[3], u"NFC", false)) {
+        return std::nullopt;
+    }
+    std::vector<std::unique_ptr<icu::Transliterator>> last;
+    last.push_back(std::make_unique<NormalizingStep>(*nfd, nullptr));
+    last.push_back(FromRules((*latin)[2].text));
+    last.push_back(std::make_unique<NormalizingStep>(*nfc, nullptr));
+    last.push_back(FromRules((*latin)[4].text));
+
+    for (const auto& step : first) {
+        if (!step) return std::nullopt;
+    }
+    for (const auto& step : last) {
+        if (!step) return std::nullopt;
+    }
+    return OwnSteps{std::make_unique<Steps>(std::move(first), nullptr),
+                    std::make_unique<Steps>(std::move(last), scope->filter.release())};
+}
+
 // The transliterator is built once per process and shared under a lock: ICU's full
-// "Han-Latin; Latin-ASCII" when its rules cannot be cut, else Han-Spacedhan (Han-Latin's first
-// pass), a cut of Han-Latin's rules for every character met so far (built again when a text
-// brings new characters) and Latin-ASCII, one after the other.
+// "Han-Latin; Latin-ASCII" when its rules cannot be cut or built here, else Han-Spacedhan
+// (Han-Latin's first pass), a cut of Han-Latin's rules for every character met so far (built
+// again when a text brings new characters) and Latin-ASCII, one after the other, none of them
+// from ICU's registry of transliterators.
 class SharedTransliterator {
   public:
     std::string Apply(std::string_view utf8) {
@@ -249,19 +486,31 @@ class SharedTransliterator {
         Build();
     }
 
-    std::optional<std::string> ApplyFreshCut(std::string_view utf8) {
+    bool FullBuilt() {
+        const std::lock_guard lock(mutex_);
+        return full_ != nullptr;
+    }
+
+    std::optional<std::vector<std::string>> ApplyFreshCut(const std::vector<std::string>& texts) {
         const std::lock_guard lock(mutex_);
         Build();
         if (!cutLoaded_) return std::nullopt;
-        icu::UnicodeString text = FromUtf8(utf8);
-        spacedhan_->transliterate(text);
+        std::vector<icu::UnicodeString> spaced;
+        spaced.reserve(texts.size());
         std::set<UChar32> characters;
-        for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-            characters.insert(text.char32At(i));
+        for (const std::string& utf8 : texts) {
+            icu::UnicodeString& text = spaced.emplace_back(FromUtf8(utf8));
+            spacedhan_->transliterate(text);
+            for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+                characters.insert(text.char32At(i));
+            }
         }
         const std::unique_ptr<icu::Transliterator> hanLatin = Cut(characters);
         if (!hanLatin) return std::nullopt;
-        return Finish(*hanLatin, text);
+        std::vector<std::string> out;
+        out.reserve(texts.size());
+        for (icu::UnicodeString& text : spaced) out.push_back(Finish(*hanLatin, text));
+        return out;
     }
 
   private:
@@ -279,13 +528,14 @@ class SharedTransliterator {
     void Build() {
         if (built_) return;
         built_ = true;
-        UErrorCode status = U_ZERO_ERROR;
-        latinAscii_.reset(
-            icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
-        spacedhan_.reset(
-            icu::Transliterator::createInstance("Han-Spacedhan", UTRANS_FORWARD, status));
-        cutLoaded_ = U_SUCCESS(status) && cut_.Load();
-        if (!cutLoaded_) BuildFull();
+        std::optional<OwnSteps> steps = BuildOwnSteps();
+        cutLoaded_ = steps && cut_.Load();
+        if (cutLoaded_) {
+            spacedhan_ = std::move(steps->spacedhan);
+            latinAscii_ = std::move(steps->latinAscii);
+        } else {
+            BuildFull();
+        }
     }
 
     // Han-Latin's rules for `characters`; null when ICU refuses them.
@@ -428,7 +678,18 @@ void PrepareLatinAscii() {
 }
 
 std::optional<std::string> detail::LatinAsciiByCutRules(std::string_view utf8) {
-    return Shared().ApplyFreshCut(utf8);
+    std::optional<std::vector<std::string>> latin = Shared().ApplyFreshCut({std::string(utf8)});
+    if (!latin) return std::nullopt;
+    return std::move(latin->front());
+}
+
+std::optional<std::vector<std::string>> detail::LatinAsciiByCutRules(
+    const std::vector<std::string>& texts) {
+    return Shared().ApplyFreshCut(texts);
+}
+
+bool detail::WholeTransliteratorBuilt() {
+    return Shared().FullBuilt();
 }
 
 }  // namespace bw

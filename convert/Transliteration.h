@@ -39,9 +39,18 @@ void PrepareLatinAscii();
 namespace detail {
 
 /// LatinAscii(utf8) by ICU's rules cut down to the characters of `utf8` alone, built afresh;
-/// nullopt when the rules cannot be cut (a shape of rule not known here). For the tests, which
-/// hold the cut to the full transliterator.
+/// nullopt when the rules cannot be cut or built without ICU's registry of transliterators (a
+/// shape of rule not known here). For the tests, which hold the cut to the full transliterator.
 std::optional<std::string> LatinAsciiByCutRules(std::string_view utf8);
+
+/// LatinAscii of each of `texts` by one cut of ICU's rules for the characters of them all,
+/// built afresh; nullopt as above. For the tests, which hold many short texts to the full
+/// transliterator at once.
+std::optional<std::vector<std::string>> LatinAsciiByCutRules(const std::vector<std::string>& texts);
+
+/// True once LatinAscii has had to build ICU's full transliterator, from its registry. For the
+/// tests, which hold that it never does with the ICU it is built for.
+bool WholeTransliteratorBuilt();
 
 }  // namespace detail
 

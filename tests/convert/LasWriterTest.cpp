@@ -787,7 +787,9 @@ TEST(LasWriter, RowsTakenOnTrustAreMeasuredAfterAllWhenTheyDoNotFit) {
             EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
             // A log that ends early ends its progress there too.
             ASSERT_FALSE(percents.empty());
-            if (las.report.warnings.empty()) EXPECT_EQ(percents.back(), 100);
+            if (las.report.warnings.empty()) {
+                EXPECT_EQ(percents.back(), 100);
+            }
         }
     }
 }

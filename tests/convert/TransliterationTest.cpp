@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -155,6 +156,72 @@ TEST(LatinAscii, ChineseInContextWritesWhatTheWholeTransliteratorWrites) {
         ASSERT_EQ(detail::LatinAsciiByCutRules(text), icu(text)) << text;
         ASSERT_EQ(LatinAscii(text), icu(text)) << text;
     }
+    EXPECT_FALSE(detail::WholeTransliteratorBuilt());
+}
+
+// Every character on its own: each of the BMP (but the surrogates) and each assigned one beyond
+// it, private use aside, with one in 64 of the rest (nothing in the rules or their filters
+// holds those), a plane at a time with one cut of the rules for the plane. The whole
+// transliterator tries its 1,500 sets at every character, which makes the reference the slow
+// part.
+TEST(LatinAscii, EveryCharacterAloneWritesWhatTheWholeTransliteratorWrites) {
+    const IcuLatinAscii icu;
+    for (char32_t plane = 0; plane <= 0x10; ++plane) {
+        std::vector<char32_t> characters;
+        std::vector<std::string> texts;
+        for (char32_t c = plane << 16; c <= (plane << 16 | 0xFFFF); ++c) {
+            const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+            const bool other = type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR;
+            if ((c >= 0xD800 && c <= 0xDFFF) || (plane > 0 && other && c % 64 != 0)) continue;
+            characters.push_back(c);
+            texts.push_back(Utf8(std::u32string(1, c)));
+        }
+        const std::optional<std::vector<std::string>> latin = detail::LatinAsciiByCutRules(texts);
+        ASSERT_TRUE(latin.has_value());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ((*latin)[i], icu(texts[i]))
+                << "U+" << std::hex << static_cast<unsigned>(characters[i]);
+        }
+    }
+    EXPECT_FALSE(detail::WholeTransliteratorBuilt());
+}
+
+// Random short texts of the characters whose rules look at their neighbours or whose steps see
+// runs of them: Latin letters and marks (the marks after Latin letters and digits go), letters
+// with rules of their own, ideographs and what normalizes to them, full- and half-width forms,
+// punctuation that spacing looks at, and letters and marks of other scripts, which
+// Latin-ASCII leaves alone and which end its runs.
+TEST(LatinAscii, RandomTextsWriteWhatTheWholeTransliteratorWrites) {
+    const std::u32string alphabet =
+        U"aAzZn0 9.,:;?!()[]{}'\"-/"  // ASCII
+        U"\u00A0\u00AD©«¡¼×ÄéñøÆßþ"   // Latin-1
+        U"ǄǅǆŉıŁĳȷƁẞǰḍỳﬁⅷ①"           // with rules of their own, or decomposing
+        U"\u0300\u0301\u0308\u0315\u031B\u0323\u0327\u0340\u0344\u0345\u035C"  // marks
+        U"\u20DD\u302A\u3099\u0901\u05B4\u0E31"      // marks of other scripts
+        U"中国重庆行长乐一〇々㐀\U00020000"          // Han
+        U"\uF900\uF91D\uFA10\U0002F800\u2F00\u2E80"  // compatibility ideographs, radicals
+        U"\u3192\u3220\u3231\u3280\u32C0\u3358\u33E0\u338F\U0001F210\U0001F240\U0001F250"
+        U"ＡａＺ０！（）［＼｛～｟￠￥￦￩￫"           // full-width
+        U"｡｢､･ｶﾞﾟﾡ￨"                                  // half-width
+        U"、。「」『【〔《〈・〜‘’“”…—·\u3000\u2003"  // punctuation, spaces
+        U"αΩάЖй한\u1100カガが𝐀🄐😀";                    // other scripts
+    std::mt19937 random(72);
+    std::vector<std::string> texts;
+    for (int k = 0; k < 6000; ++k) {
+        std::u32string text;
+        const auto length = 1 + random() % 12;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        texts.push_back(Utf8(text));
+    }
+    const IcuLatinAscii icu;
+    const std::optional<std::vector<std::string>> latin = detail::LatinAsciiByCutRules(texts);
+    ASSERT_TRUE(latin.has_value());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string expected = icu(texts[i]);
+        ASSERT_EQ((*latin)[i], expected) << texts[i];
+        ASSERT_EQ(LatinAscii(texts[i]), expected) << texts[i];
+    }
+    EXPECT_FALSE(detail::WholeTransliteratorBuilt());
 }
 
 }  // namespace
