@@ -218,7 +218,9 @@ class LasWriter::Stream final : public RowSink {
           provisional_(layout.provisional),
           width_(FieldWidth(grid, layout.rows, layout.widestValue)),
           logPath_(std::move(logPath)),
-          inBlocks_(inBlocks) {}
+          inBlocks_(inBlocks) {
+        std::memset(padded_, ' ', sizeof padded_);
+    }
 
     void Row(float, std::span<const float>) override { OffTheGrid(); }
 
@@ -258,10 +260,18 @@ class LasWriter::Stream final : public RowSink {
             out_.Append(kLineEnd);
             return;
         }
-        char* p = Field(out_.Reserve(room), depthText, width_);
-        for (const float v : values) {
-            *p++ = ' ';
-            p = Field(p, Text(v, index), width_);
+        // A narrow field goes out as one block of fixed size, with the slack after it
+        // overwritten by the next field or the line end.
+        const bool quick =
+            fieldRoom <= kQuickField && room + kQuickField <= OutputBuffer::kMaxReserve;
+        char* p = Field(out_.Reserve(quick ? room + kQuickField : room), depthText, width_);
+        if (quick) {
+            for (const float v : values) p = QuickField(p, v, index);
+        } else {
+            for (const float v : values) {
+                *p++ = ' ';
+                p = Field(p, Text(v, index), width_);
+            }
         }
         std::memcpy(p, kLineEnd.data(), kLineEnd.size());
         out_.Commit(p + kLineEnd.size());
@@ -277,6 +287,25 @@ class LasWriter::Stream final : public RowSink {
     }
 
   private:
+    // Fields this wide at most, separator included, are copied as one block.
+    static constexpr std::size_t kQuickField = 32;
+
+    // The separator and field of `v` in row `index` at `p`, and kQuickField - width_ - 1 bytes
+    // of slack after them: the field is cut from the blanks in front of the value's text, so
+    // that neither its padding nor its text costs a call of its own length.
+    char* QuickField(char* p, float v, std::uint64_t index) {
+        char* const text = padded_ + kQuickField;
+        std::size_t length = kLasNull.size();
+        if (std::isfinite(v)) {
+            length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
+            if (length > width_) TooWide(index);
+        } else {
+            std::memcpy(text, kLasNull.data(), kLasNull.size());
+        }
+        std::memcpy(p, text + length - (width_ + 1), kQuickField);
+        return p + width_ + 1;
+    }
+
     // The text of `v` in the field of row `index`, the null value for NaN and infinities.
     std::string_view Text(float v, std::uint64_t index) {
         if (!std::isfinite(v)) return kLasNull;
@@ -308,6 +337,8 @@ class LasWriter::Stream final : public RowSink {
     bool inBlocks_;
     std::uint64_t rows_ = 0;  // rows written, for the order check of the writer of all rows
     char text_[kMaxValueChars];
+    // Blanks, then a value's text and room for the block copied from it (QuickField).
+    char padded_[kQuickField + kMaxValueChars + kQuickField];
 };
 
 // The rows of the pass, kept until the header can be written, with what the header needs. Each
