@@ -113,7 +113,13 @@ void Print(const char* what, std::uint64_t bytes, const Timer& since) {
 // Counts what the engine writes and drops it, to show the engine without the file system.
 class DiscardSink final : public bw::ByteSink {
   public:
+    /// With `rewindable`, a sink that can take back what it was given, as a file can.
+    explicit DiscardSink(bool rewindable = false) : rewindable_(rewindable) {}
     void Write(const char*, std::size_t) override {}
+    bool CanRewind() const override { return rewindable_; }
+
+  private:
+    bool rewindable_;
 };
 
 // Compares the data rows of two tables (the baseline writes no header block).
@@ -158,10 +164,12 @@ void SyncCost(const std::string& dir) {
     std::filesystem::remove(log);
 }
 
-// LAS against the table of the same window and step, in processor time: LAS measured first and
-// streamed (a log file), and LAS kept back in a row store (the log read once from a descriptor,
-// as standard input is), each with the shortest exact values and with three decimals. Rounds
-// side by side; the median of each is printed with its ratio to the table's.
+// LAS against the table of the same window and step, in processor time: LAS in one pass on a
+// layout taken on trust (a log file into an output that can be taken back, as a file can), LAS
+// measured first and streamed (a log file into a stream), and LAS kept back in a row store (the
+// log read once from a descriptor, as standard input is), each with the shortest exact values
+// and with three decimals. Rounds side by side; the median of each is printed with its ratio to
+// the table's.
 void LasAgainstTable(const std::string& log) {
     constexpr int kRounds = 3;
     struct Run {
@@ -169,9 +177,12 @@ void LasAgainstTable(const std::string& log) {
         bw::OutputFormat format;
         int decimals;
         bool stream;
+        bool rewindable = false;
     };
     const Run runs[] = {
         {"table", bw::OutputFormat::Table, bw::kShortestDecimals, false},
+        {"LAS, one pass", bw::OutputFormat::Las, bw::kShortestDecimals, false, true},
+        {"LAS --decimals 3, one pass", bw::OutputFormat::Las, 3, false, true},
         {"LAS, measured and streamed", bw::OutputFormat::Las, bw::kShortestDecimals, false},
         {"LAS --decimals 3, measured and streamed", bw::OutputFormat::Las, 3, false},
         {"LAS, kept back (log read once)", bw::OutputFormat::Las, bw::kShortestDecimals, true},
@@ -183,10 +194,12 @@ void LasAgainstTable(const std::string& log) {
         const char* step;
     };
     // On the frames from the log's start (each row a frame as stored), and between them.
-    for (const Path& path : {Path{"copy", "1000", "0.125"}, Path{"interpolation", "1000.0625", "0.15"}}) {
-        std::printf("\nLAS against the table, same rows, %s path (start %s, step %s), processor "
-                    "time, median of %d:\n",
-                    path.name, path.start, path.step, kRounds);
+    for (const Path& path :
+         {Path{"copy", "1000", "0.125"}, Path{"interpolation", "1000.0625", "0.15"}}) {
+        std::printf(
+            "\nLAS against the table, same rows, %s path (start %s, step %s), processor "
+            "time, median of %d:\n",
+            path.name, path.start, path.step, kRounds);
         std::vector<std::vector<double>> seconds(std::size(runs));
         std::vector<std::uint64_t> bytes(std::size(runs));
         for (int round = 0; round < kRounds; ++round) {
@@ -198,10 +211,9 @@ void LasAgainstTable(const std::string& log) {
                 r.lasDate = "2024-05-01";
                 r.valueDecimals = run.decimals;
                 const int fd = run.stream ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-                auto opened = run.stream
-                                  ? bw::OpenLogStream(log, fd, bw::UnitMode::Decimetre, '.')
-                                  : bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
-                DiscardSink discard;
+                auto opened = run.stream ? bw::OpenLogStream(log, fd, bw::UnitMode::Decimetre, '.')
+                                         : bw::OpenLogFile(log, bw::UnitMode::Decimetre, '.');
+                DiscardSink discard(run.rewindable);
                 const Timer timer;
                 bytes[i] = bw::ConvertToSink(r, opened.log, discard).bytes;
                 seconds[i].push_back(CpuSeconds() - timer.cpu);
@@ -323,12 +335,13 @@ int main(int argc, char** argv) {
                     seconds[k] = CpuSeconds() - timer.cpu;
                     bytes[k] = report.bytes;
                 }
-                std::printf("%-4s %-28s full %6.2f s (%7.1f MB), three decimals %6.2f s (%7.1f MB):"
-                            " full costs %.2fx\n",
-                            std::string(bw::FormatName(format)).c_str(),
-                            *step != '\0' ? "step 0.1 (interpolated)" : "the log's own grid",
-                            seconds[0], static_cast<double>(bytes[0]) / 1e6, seconds[1],
-                            static_cast<double>(bytes[1]) / 1e6, seconds[0] / seconds[1]);
+                std::printf(
+                    "%-4s %-28s full %6.2f s (%7.1f MB), three decimals %6.2f s (%7.1f MB):"
+                    " full costs %.2fx\n",
+                    std::string(bw::FormatName(format)).c_str(),
+                    *step != '\0' ? "step 0.1 (interpolated)" : "the log's own grid", seconds[0],
+                    static_cast<double>(bytes[0]) / 1e6, seconds[1],
+                    static_cast<double>(bytes[1]) / 1e6, seconds[0] / seconds[1]);
                 std::fflush(stdout);
             }
         }
