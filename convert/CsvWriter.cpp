@@ -1,8 +1,10 @@
 #include "CsvWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "FloatText.h"
 #include "LasNames.h"
 #include "NumberFormat.h"
 #include "TextCodec.h"
@@ -117,9 +119,17 @@ void CsvRows::Values(std::span<const float> values) {
         return;
     }
     char* p = out_.Reserve(room);
-    for (const float v : values) {
-        *p++ = ',';
-        p = Cell(p, v, decimals_);
+    if (decimals_ == kShortestDecimals) {
+        // Shortest texts: their decimals are found a block of values at a time.
+        ForEachInShortestBlocks(values, [&](float v, const ShortestBlock& block, std::size_t i) {
+            *p++ = ',';
+            p = block.Found(i) ? WriteShortestFound(p, v, block, i) : Cell(p, v, decimals_);
+        });
+    } else {
+        for (const float v : values) {
+            *p++ = ',';
+            p = Cell(p, v, decimals_);
+        }
     }
     std::memcpy(p, kLineEnd.data(), kLineEnd.size());
     out_.Commit(p + kLineEnd.size());

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "DigitLanes.h"
+#include "SimdIntrinsics.h"
 
 namespace bw {
 namespace {
@@ -397,6 +398,197 @@ char* WriteFixedDecimals(char* out, float value, int decimals) {
         *--p = static_cast<char>('0' + rounded % 10);
     }
     return out + length;
+}
+
+#if BW_X86_INTRINSICS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BW_SHORTEST_AVX512 1
+#else
+#define BW_SHORTEST_AVX512 0
+#endif
+
+#if BW_SHORTEST_AVX512
+namespace {
+
+// The power index in 32-bit entries, the regular ones then those of binade bottoms, for gathers.
+struct PowerIndexWords {
+    std::int32_t j[2 * -kLowestExponent];
+};
+
+constexpr PowerIndexWords MakePowerIndexWords() {
+    PowerIndexWords words{};
+    for (int i = 0; i < -kLowestExponent; ++i) {
+        words.j[i] = kPowerIndex.regular[i];
+        words.j[-kLowestExponent + i] = kPowerIndex.binadeBottom[i];
+    }
+    return words;
+}
+
+constexpr PowerIndexWords kPowerIndexWords = MakePowerIndexWords();
+
+// 5^j of the narrow path, each in one 64-bit word.
+struct NarrowPowers {
+    std::uint64_t power[kMaxNarrowPower + 1];
+};
+
+constexpr NarrowPowers MakeNarrowPowers() {
+    NarrowPowers powers{};
+    for (int j = 0; j <= kMaxNarrowPower; ++j) powers.power[j] = kPowersOf5.power[j].low;
+    return powers;
+}
+
+constexpr NarrowPowers kNarrowPowers = MakeNarrowPowers();
+
+#define BW_SHORTEST_TARGET __attribute__((target("avx512f,avx512dq")))
+
+// GCC 12's AVX-512 intrinsics start some results from an "undefined" register on purpose and
+// then warn where they are inlined; the warning is the header's, so it is off for the kernel.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// ShortestDecimal's narrow path on eight lanes of 64 bits: m, j and the shift -e - j of each,
+// the binade bottoms in `bottom`; lanes outside `lanes` give nothing of use. Every step is the
+// scalar one, with masks for its choices.
+BW_SHORTEST_TARGET inline void NarrowDecimals(__m512i m, __m512i j, __m512i shift, __mmask8 bottom,
+                                              __mmask8 lanes, __m512i& digits, __m512i& exponents) {
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i power =
+        _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), lanes, j, kNarrowPowers.power, 8);
+    const __m512i center = _mm512_slli_epi64(m, 2);
+    const __m512i product = _mm512_mullo_epi64(center, power);
+    const __m512i twoPowers = _mm512_add_epi64(power, power);
+    // 4 * the lower end is 4m - 2, or 4m - 1 at the bottom of a binade.
+    const __m512i lowerScaled =
+        _mm512_sub_epi64(product, _mm512_mask_mov_epi64(twoPowers, bottom, power));
+    const __m512i upperScaled = _mm512_add_epi64(product, twoPowers);
+    const __m512i odd = _mm512_and_si512(m, one);
+    const __m512i lower = _mm512_add_epi64(lowerScaled, odd);
+    const __m512i upper = _mm512_sub_epi64(upperScaled, odd);
+
+    const __m512i s = _mm512_srlv_epi64(product, _mm512_add_epi64(shift, _mm512_set1_epi64(2)));
+    // s < 2^28: the quotient by 10 of a 32-bit number by its multiplier.
+    const __m512i tensBelow =
+        _mm512_srli_epi64(_mm512_mul_epu32(s, _mm512_set1_epi64(0xCCCCCCCDu)), 35);
+    const __m512i forty = _mm512_mul_epu32(tensBelow, _mm512_set1_epi64(40));
+    const __mmask8 belowIn = _mm512_cmple_epu64_mask(lower, _mm512_sllv_epi64(forty, shift));
+    const __mmask8 aboveIn = _mm512_cmple_epu64_mask(
+        _mm512_sllv_epi64(_mm512_add_epi64(forty, _mm512_set1_epi64(40)), shift), upper);
+    const __m512i four = _mm512_slli_epi64(s, 2);
+    const __mmask8 sIn = _mm512_cmple_epu64_mask(lower, _mm512_sllv_epi64(four, shift));
+    const __mmask8 nextIn = _mm512_cmple_epu64_mask(
+        _mm512_sllv_epi64(_mm512_add_epi64(four, _mm512_set1_epi64(4)), shift), upper);
+    const __m512i midpoint = _mm512_sllv_epi64(_mm512_add_epi64(four, _mm512_set1_epi64(2)), shift);
+    const __mmask8 nearerS =
+        _mm512_cmplt_epu64_mask(product, midpoint) |
+        (_mm512_cmpeq_epu64_mask(product, midpoint) & _mm512_testn_epi64_mask(s, one));
+    const __mmask8 takeS = sIn & static_cast<__mmask8>(~nextIn | nearerS);
+    const __mmask8 shorter = belowIn ^ aboveIn;
+    const __m512i tens =
+        _mm512_mask_add_epi64(tensBelow, static_cast<__mmask8>(~belowIn), tensBelow, one);
+    const __m512i units = _mm512_mask_add_epi64(s, static_cast<__mmask8>(~takeS), s, one);
+    digits = _mm512_mask_mov_epi64(units, shorter, tens);
+    const __m512i minusJ = _mm512_sub_epi64(_mm512_setzero_si512(), j);
+    exponents = _mm512_mask_add_epi64(minusJ, shorter, minusJ, one);
+}
+
+// Half `h` (0: lanes 0 to 7, 1: lanes 8 to 15) of 16 unsigned 32-bit lanes, widened to 64 bits.
+BW_SHORTEST_TARGET inline __m512i Widened(__m512i v, int h) {
+    return _mm512_cvtepu32_epi64(h == 0 ? _mm512_castsi512_si256(v)
+                                        : _mm512_extracti32x8_epi32(v, 1));
+}
+
+BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values,
+                                                   ShortestBlock& block) {
+    const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
+    const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i bits = _mm512_maskz_loadu_epi32(live, values.data());
+    const __m512i biased = _mm512_and_si512(_mm512_srli_epi32(bits, 23), _mm512_set1_epi32(0xFF));
+    const __m512i fraction = _mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFF));
+    const __mmask16 normal = _mm512_test_epi32_mask(biased, biased);
+    const __mmask16 finite = _mm512_cmpneq_epi32_mask(biased, _mm512_set1_epi32(0xFF));
+    const __mmask16 nonzero = _mm512_test_epi32_mask(bits, _mm512_set1_epi32(0x7FFFFFFF));
+    const __mmask16 todo = live & finite & nonzero;
+    const __m512i m = _mm512_mask_or_epi32(fraction, normal, fraction, _mm512_set1_epi32(0x800000));
+    const __m512i e = _mm512_mask_sub_epi32(_mm512_set1_epi32(kLowestExponent), normal, biased,
+                                            _mm512_set1_epi32(150));
+    const __mmask16 nonNegative = _mm512_cmpge_epi32_mask(e, zero);
+    // 2^0 to 2^5 times m: whole numbers below 2^29, their own decimal.
+    const __mmask16 small = todo & nonNegative & _mm512_cmple_epi32_mask(e, _mm512_set1_epi32(5));
+    const __m512i minusE = _mm512_sub_epi32(zero, e);
+    // A whole number below 2^24 is its own decimal; a shift by 32 or more gives 0, whose mask
+    // less one covers all of m.
+    const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(one, minusE), one);
+    const __mmask16 whole =
+        todo & static_cast<__mmask16>(~nonNegative) & _mm512_testn_epi32_mask(m, below);
+    const __mmask16 fractional =
+        todo & static_cast<__mmask16>(~nonNegative) & static_cast<__mmask16>(~whole);
+    const __mmask16 bottom =
+        _mm512_testn_epi32_mask(fraction, fraction) & _mm512_cmpgt_epi32_mask(biased, one);
+    const __m512i index =
+        _mm512_mask_add_epi32(_mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent)), bottom,
+                              _mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent)),
+                              _mm512_set1_epi32(-kLowestExponent));
+    const __m512i j = _mm512_mask_i32gather_epi32(zero, fractional, index, kPowerIndexWords.j, 4);
+    const __mmask16 narrow =
+        fractional & _mm512_cmple_epi32_mask(j, _mm512_set1_epi32(kMaxNarrowPower));
+    const __m512i shift = _mm512_sub_epi32(minusE, j);
+
+    __m512i digits = _mm512_mask_mov_epi32(zero, whole, _mm512_srlv_epi32(m, minusE));
+    digits = _mm512_mask_mov_epi32(digits, small, _mm512_sllv_epi32(m, e));
+    __m256i halves[2][2];
+    for (int h = 0; h < 2; ++h) {
+        __m512i laneDigits;
+        __m512i laneExponents;
+        NarrowDecimals(Widened(m, h), Widened(j, h), Widened(shift, h),
+                       static_cast<__mmask8>(bottom >> (8 * h)),
+                       static_cast<__mmask8>(narrow >> (8 * h)), laneDigits, laneExponents);
+        halves[h][0] = _mm512_cvtepi64_epi32(laneDigits);
+        halves[h][1] = _mm512_cvtepi64_epi32(laneExponents);
+    }
+    const __m512i narrowDigits =
+        _mm512_inserti32x8(_mm512_castsi256_si512(halves[0][0]), halves[1][0], 1);
+    const __m512i narrowExponents =
+        _mm512_inserti32x8(_mm512_castsi256_si512(halves[0][1]), halves[1][1], 1);
+    digits = _mm512_mask_mov_epi32(digits, narrow, narrowDigits);
+    const __m512i exponents = _mm512_maskz_mov_epi32(narrow, narrowExponents);
+    _mm512_storeu_si512(block.digits, digits);
+    _mm512_storeu_si512(block.exponents, exponents);
+    block.found = static_cast<std::uint32_t>(small | whole | narrow);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool ShortestAvx512Supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
+
+}  // namespace
+#endif  // BW_SHORTEST_AVX512
+
+void FindShortestDecimals(std::span<const float> values, ShortestBlock& block) {
+#if BW_SHORTEST_AVX512
+    static const bool supported = ShortestAvx512Supported();
+    if (supported) {
+        FindShortestDecimalsAvx512(values, block);
+        return;
+    }
+#endif
+    (void)values;
+    block.found = 0;
+}
+
+char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std::size_t i) {
+    // The sign as WriteShortestFixed writes it; the block holds only finite nonzero values.
+    *out = '-';
+    out += std::bit_cast<std::uint32_t>(value) >> 31;
+    return WriteDecimal(out, block.digits[i], block.exponents[i]);
 }
 
 char* WriteShortestFixed(char* out, float value) {

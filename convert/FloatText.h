@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace bw {
 
@@ -17,6 +20,41 @@ inline constexpr std::size_t kMaxShortestFixedChars = 64;
 /// kMaxShortestFixedChars bytes; bytes within that room past the returned end may be
 /// overwritten. Returns the end of what was written.
 char* WriteShortestFixed(char* out, float value);
+
+/// The decimals of the shortest texts of up to kLanes values, found at once: where bit i of
+/// `found` is set, digits[i] × 10^exponents[i] is the decimal WriteShortestFixed writes for
+/// value i, and WriteShortestFound writes its text.
+struct ShortestBlock {
+    static constexpr std::size_t kLanes = 16;
+    std::uint32_t found = 0;
+    std::uint32_t digits[kLanes];
+    std::int32_t exponents[kLanes];
+
+    /// True when value `i`'s decimal was found.
+    bool Found(std::size_t i) const { return ((found >> i) & 1u) != 0; }
+};
+
+/// Finds the shortest decimals of `values` (kLanes at most) 16 at a time, on processors with
+/// AVX-512: those of finite nonzero values below 2^29 whose digits need no more than 64-bit
+/// arithmetic, which is nearly every value a log holds. Finds none on other processors; the
+/// values not found are for WriteShortestFixed.
+void FindShortestDecimals(std::span<const float> values, ShortestBlock& block);
+
+/// WriteShortestFixed(out, value) for value `i` of a block that found it: the same bytes.
+char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std::size_t i);
+
+/// Hands each of `values` in order to `cell(value, block, i)`, with the block its decimal was
+/// looked for in (FindShortestDecimals) and its place `i` there.
+template <typename Cell>
+void ForEachInShortestBlocks(std::span<const float> values, Cell&& cell) {
+    for (std::size_t at = 0; at < values.size(); at += ShortestBlock::kLanes) {
+        const std::span<const float> part =
+            values.subspan(at, std::min(ShortestBlock::kLanes, values.size() - at));
+        ShortestBlock block;
+        FindShortestDecimals(part, block);
+        for (std::size_t i = 0; i < part.size(); ++i) cell(part[i], block, i);
+    }
+}
 
 /// Writes `value` with exactly `decimals` decimals (0 to 20), rounded from its exact binary value
 /// to nearest, ties to even: the bytes of std::to_chars(out, out + kMaxShortestFixedChars, value,

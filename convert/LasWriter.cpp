@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "Error.h"
+#include "FloatText.h"
 #include "NumberFormat.h"
 #include "ValueWidth.h"
 
@@ -265,7 +266,13 @@ class LasWriter::Stream final : public RowSink {
         const bool quick =
             fieldRoom <= kQuickField && room + kQuickField <= OutputBuffer::kMaxReserve;
         char* p = Field(out_.Reserve(quick ? room + kQuickField : room), depthText, width_);
-        if (quick) {
+        if (quick && decimals_ == kShortestDecimals) {
+            // Shortest texts: their decimals are found a block of values at a time.
+            ForEachInShortestBlocks(values,
+                                    [&](float v, const ShortestBlock& block, std::size_t i) {
+                                        p = QuickField(p, v, index, &block, i);
+                                    });
+        } else if (quick) {
             for (const float v : values) p = QuickField(p, v, index);
         } else {
             for (const float v : values) {
@@ -293,10 +300,15 @@ class LasWriter::Stream final : public RowSink {
     // The separator and field of `v` in row `index` at `p`, and kQuickField - width_ - 1 bytes
     // of slack after them: the field is cut from the blanks in front of the value's text, so
     // that neither its padding nor its text costs a call of its own length.
-    char* QuickField(char* p, float v, std::uint64_t index) {
+    // With `block`, value `lane` of it, whose decimal it may have found.
+    char* QuickField(char* p, float v, std::uint64_t index, const ShortestBlock* block = nullptr,
+                     std::size_t lane = 0) {
         char* const text = padded_ + kQuickField;
         std::size_t length = kLasNull.size();
-        if (std::isfinite(v)) {
+        if (block != nullptr && block->Found(lane)) {
+            length = static_cast<std::size_t>(WriteShortestFound(text, v, *block, lane) - text);
+            if (length > width_) TooWide(index);
+        } else if (std::isfinite(v)) {
             length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
             if (length > width_) TooWide(index);
         } else {

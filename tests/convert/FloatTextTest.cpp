@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "FloatText.h"
 #include "NumberFormat.h"
@@ -233,6 +234,85 @@ TEST(DecimalsValueText, MatchesTheLibraryForSampledBitPatterns) {
             if ((pattern & 0x7F800000u) != 0x7F800000u) comparison.Check(pattern, decimals);
         }
     }
+}
+
+}  // namespace
+}  // namespace bw
+
+namespace bw {
+namespace {
+
+// The shortest texts of a block of values: each found one as WriteShortestFixed writes it,
+// whatever its place in the block and the block's size, with the values no block finds (zeros,
+// NaN, infinities, whole numbers from 2^29, the tiniest) among them. On processors with AVX-512
+// nearly every value a log holds is found.
+TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
+    std::vector<float> values = {0.1f,
+                                 -0.3f,
+                                 1.5f,
+                                 43.757343f,
+                                 -54.902985f,
+                                 12.0f,
+                                 100.0f,
+                                 1e-3f,
+                                 0.00012345f,
+                                 8388607.5f,
+                                 16777216.0f,
+                                 5e8f,
+                                 1e20f,
+                                 0.0f,
+                                 -0.0f,
+                                 FLT_MIN,
+                                 FLT_TRUE_MIN,
+                                 FLT_MAX,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 1e-10f,
+                                 3e-7f};
+    // The bottom of each binade and its neighbours, and powers of ten around the narrow path's
+    // end.
+    for (std::uint32_t biased = 1; biased < 255; biased += 3) {
+        for (const std::uint32_t low : {0u, 1u, 0x7FFFFFu})
+            values.push_back(FromBits(biased << 23 | low));
+    }
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::uint32_t> exponent(127 - 40, 127 + 30);
+    std::uniform_int_distribution<std::uint32_t> fraction(0, 0x7FFFFFu);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
+        values.push_back(FromBits(sign | exponent(random) << 23 | fraction(random)));
+    }
+    std::size_t found = 0;
+    std::size_t offered = 0;
+    for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
+        for (std::size_t at = 0; at + size <= values.size(); at += size) {
+            ShortestBlock block;
+            FindShortestDecimals({values.data() + at, size}, block);
+            EXPECT_EQ(block.found >> size, 0u) << "a lane beyond the block was found";
+            for (std::size_t i = 0; i < size; ++i) {
+                // Everyday magnitudes, 2^-20 to 2^28, are those a block should find.
+                const std::uint32_t biased =
+                    (std::bit_cast<std::uint32_t>(values[at + i]) >> 23) & 0xFFu;
+                const bool everyday = biased >= 127 - 20 && biased <= 127 + 28;
+                offered += everyday ? 1 : 0;
+                if (((block.found >> i) & 1u) == 0) continue;
+                found += everyday ? 1 : 0;
+                char expected[kMaxShortestFixedChars];
+                char actual[kMaxShortestFixedChars];
+                const float v = values[at + i];
+                const std::string one(expected, WriteShortestFixed(expected, v));
+                ASSERT_EQ(std::string(actual, WriteShortestFound(actual, v, block, i)), one)
+                    << "bits " << std::hex << std::bit_cast<std::uint32_t>(v) << " lane " << i
+                    << " of " << std::dec << size;
+            }
+        }
+    }
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+        EXPECT_EQ(found, offered);
+    }
+#endif
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // std::to_chars(..., std::chars_format::fixed, N) for the finite patterns, which are all that
 // the writers pass. It also checks that nothing is written past the room of kMaxValueChars.
 //
-// Usage: check_float_text [--decimals=N] [--step=N] [--threads=N]
+// Usage: check_float_text [--decimals=N | --block] [--step=N] [--threads=N]
 //   --decimals  check N decimals (0 to 20) instead of the shortest form
+//   --block     check the shortest form found 16 values at a time (FindShortestDecimals, with
+//               WriteShortestFound, the rest by FormatValue), as LAS rows write it
 //   --step      check every Nth bit pattern only, for a quick trial run
 //   --threads   threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "FloatText.h"
 #include "NumberFormat.h"
 #include "PatternRun.h"
 
@@ -42,6 +45,7 @@ constexpr std::size_t kGuardBytes = 16;
 
 struct Shared : PatternCounters {
     int decimals = bw::kShortestDecimals;
+    bool block = false;
     std::uint64_t step = 1;
 };
 
@@ -51,8 +55,10 @@ void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
 }
 
 // Checks one pattern, unless it is NaN or infinity with --decimals; `room` is kMaxValueChars
-// bytes followed by kGuardBytes guard bytes. Returns whether it checked.
-bool CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
+// bytes followed by kGuardBytes guard bytes. With `block`, the pattern is value `lane` of it and
+// its text comes from the block where the block found it. Returns whether it checked.
+bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
+                  const bw::ShortestBlock* block = nullptr, std::size_t lane = 0) {
     const auto value = std::bit_cast<float>(bits);
     const bool shortest = shared.decimals == bw::kShortestDecimals;
     if (!shortest && (bits & 0x7F800000u) == 0x7F800000u) return false;
@@ -62,7 +68,9 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room) {
             ? std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed)
             : std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed,
                             shared.decimals);
-    const char* end = bw::FormatValue(room, value, shared.decimals);
+    const bool found = block != nullptr && ((block->found >> lane) & 1u) != 0;
+    const char* end = found ? bw::WriteShortestFound(room, value, *block, lane)
+                            : bw::FormatValue(room, value, shared.decimals);
     const auto length = static_cast<std::size_t>(library.ptr - expected);
     const bool inRoom = end >= room && end <= room + bw::kMaxValueChars;
     if (library.ec != std::errc{} || !inRoom || static_cast<std::size_t>(end - room) != length ||
@@ -92,8 +100,26 @@ void Work(Shared& shared) {
         const std::uint64_t first = chunk * kChunkSize;
         std::uint64_t checked = 0;
         // Patterns first, first + step, ... belong to this chunk when they fall inside it.
-        for (std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
-             pattern < first + kChunkSize; pattern += shared.step) {
+        std::uint64_t pattern = (first + shared.step - 1) / shared.step * shared.step;
+        if (shared.block) {
+            // Sixteen at a time, and fewer at the chunk's end, as a row's last values come.
+            while (pattern < first + kChunkSize) {
+                std::uint32_t patterns[bw::ShortestBlock::kLanes];
+                float values[bw::ShortestBlock::kLanes];
+                std::size_t count = 0;
+                for (; count < bw::ShortestBlock::kLanes && pattern < first + kChunkSize;
+                     ++count, pattern += shared.step) {
+                    patterns[count] = static_cast<std::uint32_t>(pattern);
+                    values[count] = std::bit_cast<float>(patterns[count]);
+                }
+                bw::ShortestBlock block;
+                bw::FindShortestDecimals({values, count}, block);
+                for (std::size_t lane = 0; lane < count; ++lane) {
+                    if (CheckPattern(shared, patterns[lane], room, &block, lane)) ++checked;
+                }
+            }
+        }
+        for (; pattern < first + kChunkSize; pattern += shared.step) {
             if (CheckPattern(shared, static_cast<std::uint32_t>(pattern), room)) ++checked;
         }
         bw::exhaustive::EndChunk(shared, checked, [] {});
@@ -108,16 +134,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         long value = 0;
         if (TakeRunOption(argv[i], options)) continue;
-        if (std::strncmp(argv[i], "--decimals=", 11) == 0 &&
-            ParseNumber(argv[i] + 11, 0, bw::kMaxValueDecimals, value)) {
+        if (std::strcmp(argv[i], "--block") == 0) {
+            shared.block = true;
+        } else if (std::strncmp(argv[i], "--decimals=", 11) == 0 &&
+                   ParseNumber(argv[i] + 11, 0, bw::kMaxValueDecimals, value)) {
             shared.decimals = static_cast<int>(value);
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--decimals=N] [--step=N] [--threads=N]\n"
+                         "usage: %s [--decimals=N | --block] [--step=N] [--threads=N]\n"
                          "  bad argument '%s'\n",
                          argv[0], argv[i]);
             return 2;
         }
+    }
+    if (shared.block && shared.decimals != bw::kShortestDecimals) {
+        std::fprintf(stderr, "%s: --block checks the shortest form only\n", argv[0]);
+        return 2;
     }
     shared.step = options.step;
     if (shared.step == 1) {
@@ -127,7 +159,8 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(shared.step));
     }
     if (shared.decimals == bw::kShortestDecimals) {
-        std::printf(", shortest form, against std::to_chars on %u threads\n", options.threads);
+        std::printf(", shortest form%s, against std::to_chars on %u threads\n",
+                    shared.block ? " found 16 at a time" : "", options.threads);
     } else {
         std::printf(", finite ones with %d decimals, against std::to_chars on %u threads\n",
                     shared.decimals, options.threads);
