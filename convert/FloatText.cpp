@@ -528,10 +528,11 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
         todo & static_cast<__mmask16>(~nonNegative) & static_cast<__mmask16>(~whole);
     const __mmask16 bottom =
         _mm512_testn_epi32_mask(fraction, fraction) & _mm512_cmpgt_epi32_mask(biased, one);
+    // The entry of e in the power index, in its second half at the bottom of a binade. Lanes
+    // that are not fractional read nothing: the gather is masked.
+    const __m512i offset = _mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent));
     const __m512i index =
-        _mm512_mask_add_epi32(_mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent)), bottom,
-                              _mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent)),
-                              _mm512_set1_epi32(-kLowestExponent));
+        _mm512_mask_add_epi32(offset, bottom, offset, _mm512_set1_epi32(-kLowestExponent));
     const __m512i j = _mm512_mask_i32gather_epi32(zero, fractional, index, kPowerIndexWords.j, 4);
     const __mmask16 narrow =
         fractional & _mm512_cmple_epi32_mask(j, _mm512_set1_epi32(kMaxNarrowPower));
