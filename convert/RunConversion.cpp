@@ -125,20 +125,21 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
         const auto writer = MakeOutputWriter(request.format, out, settings, std::move(context));
         writer->Begin();
         if (preparing != nullptr && preparing->joinable()) preparing->join();
+        const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
         // The table keeps the window's arithmetic; the exports lie on an exact grid. Rows on a
-        // layout taken on trust are checked as they are read.
+        // layout taken on trust that go to other threads are checked as they are read, so that
+        // a miss ends the pass at the same row as the one writer, which checks them itself.
         auto resample = [&](RowSink& rows) {
             if (request.format == OutputFormat::Table) {
                 return ResampleFrames(settings, log, rows, passProgress);
             }
-            if (lasRows && lasRows->provisional) {
+            if (lasRows && lasRows->provisional && rowWriters) {
                 const std::unique_ptr<RowSink> guard =
                     GuardLasLayout(plan.grid, *lasRows, request.valueDecimals, rows);
                 return ResampleOnGrid(plan.grid, selected, log, *guard, passProgress);
             }
             return ResampleOnGrid(plan.grid, selected, log, rows, passProgress);
         };
-        const RowWriterMaker rowWriters = request.threads > 1 ? writer->RowWriters() : nullptr;
         // LAS and CSV cells are wider than the table's and of any length (shortest values):
         // blocks of a quarter of the table's rows keep their text, and the memory of the blocks
         // in flight, near the table's.
