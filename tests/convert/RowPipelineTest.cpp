@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -39,6 +40,18 @@ int ThreadCount() {
         if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
     }
     return -1;
+}
+
+// The threads once those joined have left: a joined thread can still be counted for a moment
+// while the kernel ends it, so the count is read again for up to a second until it is
+// `expected`.
+int ThreadCountAfterJoins(int expected) {
+    int count = ThreadCount();
+    for (int i = 0; i < 1000 && count != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = ThreadCount();
+    }
+    return count;
 }
 
 // Log-like values with every kind of cell mixed in: negatives, NaN, infinities and numbers too
@@ -305,7 +318,7 @@ TEST(PipelinedFailure, AWriteErrorIsTheSameErrorAndNoThreadStays) {
         ASSERT_EQ(single, "'t.txt': cannot write the table: disk full");
         EXPECT_EQ(FailingRun(log, request, 2, limit), single);
         EXPECT_EQ(FailingRun(log, request, 4, limit), single);
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
     }
 }
 
@@ -337,7 +350,7 @@ TEST(PipelinedFailure, AWriteErrorOnAnyThreadReachesTheCallingThread) {
             } catch (const Error& e) {
                 EXPECT_STREQ(e.what(), "'t.txt': cannot write the table: disk full");
             }
-            EXPECT_EQ(ThreadCount(), threadsBefore);
+            EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
         }
     }
 }
@@ -415,7 +428,7 @@ TEST(PipelinedFailure, AnErrorOfTheRowWriterReachesTheCallingThread) {
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), "rows: a row the writer cannot take");
         }
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
     }
 }
 
@@ -439,7 +452,7 @@ TEST(PipelinedFailure, AnErrorOfThePassEndsTheWorkers) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "frames: the depth stays at 1");
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
 }
 
 TEST(PipelinedFailure, ADepthThatStopsAdvancingFailsAsOnOneThread) {
@@ -456,7 +469,7 @@ TEST(PipelinedFailure, ADepthThatStopsAdvancingFailsAsOnOneThread) {
     EXPECT_NE(single.error.find("stays at 16777216"), std::string::npos) << single.error;
     const int threadsBefore = ThreadCount();
     ExpectSameOutcome(Convert(log, request, 2), single);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
 }
 
 class PipelinedStop : public ::testing::Test {
@@ -492,7 +505,7 @@ TEST_F(PipelinedStop, AStopMidPassLeavesTheTargetAndNoThread) {
         EXPECT_EQ(seen.back(), 60);
         EXPECT_EQ(test::ListFolder(dir.path()), (std::vector<std::string>{"w.LOG", "w.txt"}));
         EXPECT_EQ(test::ReadFile(dir.file("w.txt")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ThreadCountAfterJoins(threadsBefore), threadsBefore);
     }
 }
 
