@@ -1,6 +1,5 @@
 #include "CsvWriter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 

@@ -321,9 +321,10 @@ class LasWriter::Stream final : public RowSink {
     // The text of `v` in the field of row `index`, the null value for NaN and infinities.
     std::string_view Text(float v, std::uint64_t index) {
         if (!std::isfinite(v)) return kLasNull;
-        const auto length = static_cast<std::size_t>(FormatValue(text_, v, decimals_) - text_);
+        char* const text = padded_ + kQuickField;
+        const auto length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
         if (length > width_) TooWide(index);
-        return {text_, length};
+        return {text, length};
     }
 
     [[noreturn]] void TooWide(std::uint64_t index) const {
@@ -348,8 +349,7 @@ class LasWriter::Stream final : public RowSink {
     std::string logPath_;
     bool inBlocks_;
     std::uint64_t rows_ = 0;  // rows written, for the order check of the writer of all rows
-    char text_[kMaxValueChars];
-    // Blanks, then a value's text and room for the block copied from it (QuickField).
+    // Blanks, then a value's text (Text, QuickField) and room for the block copied from it.
     char padded_[kQuickField + kMaxValueChars + kQuickField];
 };
 
