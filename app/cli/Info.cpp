@@ -70,8 +70,9 @@ LogInfo CollectLogInfo(const OpenResult& opened, std::optional<std::uint64_t> fi
     auto number = [&](const char* key, std::string value) {
         info.fields.push_back({key, std::move(value), true});
     };
-    // The path is shown decoded too, so that a control character in it cannot break the lines.
-    text("path", DecodeForDisplay(opened.log.path));
+    // A path is the system's bytes, UTF-8 on this platform, unlike the header's GB18030 texts;
+    // the printers escape what is not valid UTF-8 and every control character.
+    text("path", opened.log.path);
     text("text-a", DecodeForDisplay(h.TextA));
     text("text-b", DecodeForDisplay(h.TextB));
     number("start-depth", DisplayText(h.StartDepth, '.'));

@@ -557,6 +557,29 @@ TEST_F(CliEndToEnd, InfoShowsTheHeaderDecodedAndConvertsNothing) {
     EXPECT_FALSE(Exists(dir.file("plain.txt")));
 }
 
+TEST_F(CliEndToEnd, InfoShowsAPathAsItsOwnUtf8Bytes) {
+    // A path is UTF-8 on this system, unlike the header's GB18030 texts: a Chinese file name
+    // shows as it is, and bytes that are not UTF-8 (a GB2312 name copied from elsewhere) or a
+    // control character show as escapes, never decoded as something they may not be.
+    struct Case {
+        std::string name, plain, json;
+    };
+    const Case cases[] = {
+        {"井 1.LOG", "井 1.LOG", "井 1.LOG"},
+        {"\xBE\xAE.LOG", "\\xBE\\xAE.LOG", "\\\\xBE\\\\xAE.LOG"},
+        {"a\nb.LOG", "a\\x0Ab.LOG", "a\\nb.LOG"},
+    };
+    for (const Case& c : cases) {
+        Put(c.name, Ramp(2.0f));
+        ProgramResult r = Run({"--info", c.name});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "path: " + c.plain + "\n");
+        r = Run({"--info", "--json", c.name});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find(',')), "{\"path\":\"" + c.json + "\"");
+    }
+}
+
 TEST_F(CliEndToEnd, CurveNamesTypedInUtf8FindGb2312Names) {
     const std::string log = Put("gb.LOG", Gb2312Log());
     struct Case {
