@@ -49,7 +49,8 @@ def _number_text(name, value):
 
 def _option_words(start=None, end=None, step=None, mode=None, curves=None, tab=False,
                   concise=False, format="table", count=None, bom=True, mnemonics=None,
-                  las_encoding=None, csv_mnemonics=False, strict=False, decimals=None):
+                  las_encoding=None, csv_mnemonics=False, strict=False, decimals=None,
+                  csv_safe=False, sync=True):
     words = []
     for name, value in (("start", start), ("end", end), ("step", step)):
         if value is not None:
@@ -101,12 +102,17 @@ def _option_words(start=None, end=None, step=None, mode=None, curves=None, tab=F
         if isinstance(decimals, bool) or not isinstance(decimals, _numbers.Integral):
             raise TypeError("decimals must be a whole number")
         words += ["--decimals", str(int(decimals))]
+    if csv_safe:
+        words.append("--csv-safe")
+    if not sync:
+        words.append("--no-sync")
     return words
 
 
 def convert(path, output=None, format="table", start=None, end=None, step=None, mode=None,
             curves=None, tab=False, concise=False, count=None, bom=True, mnemonics=None,
-            las_encoding=None, csv_mnemonics=False, strict=False, decimals=None):
+            las_encoding=None, csv_mnemonics=False, strict=False, decimals=None,
+            csv_safe=False, sync=True):
     """Converts the log at ``path`` into ``output`` with the engine of ``borewise-convert``.
 
     The bytes written are those of ``borewise-convert`` with the same options:
@@ -123,7 +129,11 @@ def convert(path, output=None, format="table", start=None, end=None, step=None, 
       "gb18030" for a LAS file (``--las-encoding``); ``csv_mnemonics=True`` heads the CSV
       columns with the LAS mnemonics (``--csv-mnemonics``);
     - ``strict=True``: a warning fails the conversion and no file is written (``--strict``);
-    - ``decimals``: fixed decimals for the values of LAS and CSV (``--decimals``).
+    - ``decimals``: fixed decimals for the values of LAS and CSV (``--decimals``);
+    - ``csv_safe=True``: CSV text cells that a spreadsheet would run as a formula start with an
+      apostrophe (``--csv-safe``);
+    - ``sync=False``: the file is not synced to the disk before it appears, which is faster
+      for throwaway files but may leave it empty after a power cut (``--no-sync``).
 
     ``output`` None writes beside the log with the format's extension. The file appears
     complete or not at all. The conversion runs without the interpreter lock, so threads
@@ -134,7 +144,8 @@ def convert(path, output=None, format="table", start=None, end=None, step=None, 
     words = [_PROGRAM] + _option_words(
         start=start, end=end, step=step, mode=mode, curves=curves, tab=tab, concise=concise,
         format=format, count=count, bom=bom, mnemonics=mnemonics, las_encoding=las_encoding,
-        csv_mnemonics=csv_mnemonics, strict=strict, decimals=decimals)
+        csv_mnemonics=csv_mnemonics, strict=strict, decimals=decimals, csv_safe=csv_safe,
+        sync=sync)
     if output is not None:
         words += ["-o", _os.fsencode(output)]
     words += ["--", _os.fsencode(path)]

@@ -39,6 +39,8 @@ def convert(
     csv_mnemonics: bool = False,
     strict: bool = False,
     decimals: int | None = None,
+    csv_safe: bool = False,
+    sync: bool = True,
 ) -> ConvertReport:
     """Converts the log at `path` into `output`, byte for byte as borewise-convert does with the
     same options; runs without the interpreter lock.

@@ -38,6 +38,9 @@ OPTION_CASES = [
     ({"format": "csv", "decimals": 3}, ["--format", "csv", "--decimals", "3"]),
     ({"format": "las", "decimals": 5, "step": 0.1}, ["--format", "las", "--decimals", "5",
                                                      "--step", "0.1"]),
+    ({"format": "csv", "csv_safe": True}, ["--format", "csv", "--csv-safe"]),
+    ({"csv_safe": True}, ["--csv-safe"]),  # refused: it applies to CSV only
+    ({"sync": False, "step": 0.5}, ["--no-sync", "--step", "0.5"]),
 ]
 
 
