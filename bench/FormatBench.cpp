@@ -12,12 +12,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ConversionSettings.h"
+#include "FloatText.h"
 #include "NumberFormat.h"
 #include "NumberFormatPaths.h"
 #include "OutputBuffer.h"
@@ -161,6 +163,51 @@ void ShortestToChars(benchmark::State& state) {
     ValueCells<true>(state, bw::kShortestDecimals);
 }
 BENCHMARK(ShortestToChars)->Arg(0)->Arg(1);
+
+// Shortest values as the LAS and CSV rows write them: decimals found 16 at a time, then each
+// text written from its decimal one by one (Arg 2: 0) or the fields built in vector registers
+// (1); right-aligned in LAS fields of 15 characters (Arg 1: 0) or after a comma (1).
+void ShortestBlocks(benchmark::State& state) {
+    const std::vector<float>& rows = Rows(state.range(0));
+    const bool las = state.range(1) == 0;
+    const bool vector = state.range(2) == 1;
+    constexpr std::size_t kWidth = 15;
+    std::vector<char> out(kCurves * (bw::kMaxValueChars + 1) + 32);
+    char text[bw::kMaxShortestFixedChars];
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < kRows; ++r) {
+            char* p = out.data();
+            bw::ForEachShortestBlock(
+                std::span<const float>(&rows[r * kCurves], kCurves),
+                [&](std::span<const float> part, const bw::ShortestBlock& block) {
+                    for (std::size_t i = 0; i < part.size(); ++i) {
+                        if (vector) {
+                            i = las ? bw::WriteFoundFields(p, part, block, i, kWidth)
+                                    : bw::WriteFoundCells(p, part, block, i, ',');
+                            if (i == part.size()) break;
+                        }
+                        const char* end =
+                            block.Found(i) ? bw::WriteShortestFound(text, part[i], block, i)
+                                           : bw::FormatValue(text, part[i], bw::kShortestDecimals);
+                        const auto length = static_cast<std::size_t>(end - text);
+                        if (las) {
+                            std::memset(p, ' ', kWidth + 1 - length);
+                            std::memcpy(p + kWidth + 1 - length, text, length);
+                            p += kWidth + 1;
+                        } else {
+                            *p++ = ',';
+                            std::memcpy(p, text, length);
+                            p += length;
+                        }
+                    }
+                });
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state, las ? ", LAS fields" : ", CSV cells");
+}
+BENCHMARK(ShortestBlocks)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
 
 // --decimals 3, the table's formatter through FormatValue, and --decimals 2.
 void ThreeDecimalValues(benchmark::State& state) {

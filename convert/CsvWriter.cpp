@@ -120,9 +120,14 @@ void CsvRows::Values(std::span<const float> values) {
     char* p = out_.Reserve(room);
     if (decimals_ == kShortestDecimals) {
         // Shortest texts: their decimals are found a block of values at a time.
-        ForEachInShortestBlocks(values, [&](float v, const ShortestBlock& block, std::size_t i) {
-            *p++ = ',';
-            p = block.Found(i) ? WriteShortestFound(p, v, block, i) : Cell(p, v, decimals_);
+        ForEachShortestBlock(values, [&](std::span<const float> part, const ShortestBlock& block) {
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                i = WriteFoundCells(p, part, block, i, ',');
+                if (i < part.size()) {
+                    *p++ = ',';
+                    p = Cell(p, part[i], decimals_);
+                }
+            }
         });
     } else {
         for (const float v : values) {

@@ -561,6 +561,210 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
     block.found = static_cast<std::uint32_t>(small | whole | narrow);
 }
 
+// How the texts of a block's found decimals are placed, worked out for all 16 at once. Each
+// decimal digits * 10^exponent is n * 10^-f for a whole number n below 2^30 and f >= 0; per lane:
+// - `first` (n's ninth digit from the end, in the top byte) and `last8` (its last eight, one
+//   per byte, the last in the top byte): the digits as byte values, the last in byte 15;
+// - `dropped`: n's last digits that are zeros after the point and not written;
+// - `decimals`: the digits written after the point (0: no point);
+// - `length`: the text's characters without the sign; `minus`: `length` for a negative value,
+//   -128 (no distance) otherwise; `total`: the characters with the sign;
+// - `ready`: the found values whose text fits the field.
+struct TextPlans {
+    std::uint64_t first[ShortestBlock::kLanes];
+    std::uint64_t last8[ShortestBlock::kLanes];
+    std::int8_t dropped[ShortestBlock::kLanes];
+    std::int8_t decimals[ShortestBlock::kLanes];
+    std::int8_t length[ShortestBlock::kLanes];
+    std::int8_t minus[ShortestBlock::kLanes];
+    std::int8_t total[ShortestBlock::kLanes];
+    std::uint32_t ready = 0;
+};
+
+// 10^0 to 10^9, then zeros, for a permute by exponent.
+constexpr std::uint32_t kTenPowers[16] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+
+// floor(log2 w) of nonzero 64-bit lanes below 2^60 whose bytes are digits (0 to 9): the exponent
+// of w as a double. The conversion could round w up to the next power of two only if w's top 53
+// bits were all ones, and no byte of digits has its top four bits set.
+BW_SHORTEST_TARGET inline __m512i Log2OfDigitBytes(__m512i w) {
+    const __m512i biased = _mm512_srli_epi64(_mm512_castpd_si512(_mm512_cvtepu64_pd(w)), 52);
+    return _mm512_sub_epi64(biased, _mm512_set1_epi64(1023));
+}
+
+// One step of EightDigits on eight 64-bit lanes: each field of `x` divided by `divisor` by a
+// multiply and a shift, the quotient kept in the field's low bits and the remainder moved `up`.
+BW_SHORTEST_TARGET inline __m512i SplitFields(__m512i x, long long multiplier, int shift,
+                                              long long mask, long long divisor, int up) {
+    const __m512i quotients =
+        _mm512_and_si512(_mm512_srli_epi64(_mm512_mullo_epi64(x, _mm512_set1_epi64(multiplier)),
+                                           static_cast<unsigned>(shift)),
+                         _mm512_set1_epi64(mask));
+    const __m512i remainders =
+        _mm512_sub_epi64(x, _mm512_mullo_epi64(quotients, _mm512_set1_epi64(divisor)));
+    return _mm512_or_si512(quotients, _mm512_slli_epi64(remainders, static_cast<unsigned>(up)));
+}
+
+// `values`' plans (TextPlans) from their decimals in `block`; a text fits when it has no more
+// than `width` characters with its sign.
+BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const ShortestBlock& block,
+                                        int width, TextPlans& plans) {
+    const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
+    const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bits = _mm512_maskz_loadu_epi32(live, values.data());
+    const __m512i digits = _mm512_maskz_loadu_epi32(live, block.digits);
+    const __m512i exponents = _mm512_maskz_loadu_epi32(live, block.exponents);
+    const __m512i up = _mm512_min_epi32(_mm512_max_epi32(exponents, zero), _mm512_set1_epi32(15));
+    const __m512i n =
+        _mm512_mullo_epi32(digits, _mm512_permutexvar_epi32(up, _mm512_loadu_si512(kTenPowers)));
+    const __m512i f = _mm512_max_epi32(_mm512_sub_epi32(zero, exponents), zero);
+
+    // n's digits, eight lanes of 64 bits at a time, as EightDigits finds them.
+    __m256i zeroHalves[2];
+    __m256i countHalves[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m512i n64 = Widened(n, h);
+        // n * 1441151881 >> 57 is n / 10^8 for n below 2^30; r * 3518437209 >> 45 is r / 10^4
+        // for r below 10^8.
+        const __m512i first =
+            _mm512_srli_epi64(_mm512_mul_epu32(n64, _mm512_set1_epi64(1441151881)), 57);
+        const __m512i r =
+            _mm512_sub_epi64(n64, _mm512_mul_epu32(first, _mm512_set1_epi64(100000000)));
+        const __m512i high =
+            _mm512_srli_epi64(_mm512_mul_epu32(r, _mm512_set1_epi64(3518437209u)), 45);
+        const __m512i halves = _mm512_or_si512(
+            high, _mm512_slli_epi64(
+                      _mm512_sub_epi64(r, _mm512_mul_epu32(high, _mm512_set1_epi64(10000))), 32));
+        const __m512i quarters = SplitFields(halves, 10486, 20, 0x0000007F0000007FLL, 100, 16);
+        const __m512i last8 = SplitFields(quarters, 103, 10, 0x000F000F000F000FLL, 10, 8);
+        _mm512_storeu_si512(plans.first + 8 * h, _mm512_slli_epi64(first, 56));
+        _mm512_storeu_si512(plans.last8 + 8 * h, last8);
+        // The last eight digits' trailing zeros are their zero bytes at the top, and their
+        // leading zeros those at the bottom, below the lowest set bit; all eight when none is set.
+        const __mmask8 any = _mm512_test_epi64_mask(last8, last8);
+        const __m512i eight = _mm512_set1_epi64(8);
+        const __m512i top = _mm512_srli_epi64(Log2OfDigitBytes(last8), 3);
+        const __m512i lowest = _mm512_and_si512(last8, _mm512_sub_epi64(zero, last8));
+        const __m512i bottom = _mm512_srli_epi64(Log2OfDigitBytes(lowest), 3);
+        const __m512i zeros = _mm512_mask_sub_epi64(eight, any, _mm512_set1_epi64(7), top);
+        const __m512i leading = _mm512_mask_mov_epi64(eight, any, bottom);
+        // Nine digits with a ninth, else eight less the leading zeros (n is not zero).
+        const __mmask8 nine = _mm512_test_epi64_mask(first, first);
+        const __m512i digitCount =
+            _mm512_mask_mov_epi64(_mm512_sub_epi64(eight, leading), nine, _mm512_set1_epi64(9));
+        zeroHalves[h] = _mm512_cvtepi64_epi32(zeros);
+        countHalves[h] = _mm512_cvtepi64_epi32(digitCount);
+    }
+    const __m512i zeros =
+        _mm512_inserti32x8(_mm512_castsi256_si512(zeroHalves[0]), zeroHalves[1], 1);
+    const __m512i digitCount =
+        _mm512_inserti32x8(_mm512_castsi256_si512(countHalves[0]), countHalves[1], 1);
+
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i dropped = _mm512_min_epi32(zeros, f);
+    const __m512i decimals = _mm512_sub_epi32(f, dropped);
+    const __mmask16 point = _mm512_test_epi32_mask(decimals, decimals);
+    // At least one digit before the point: "0.25".
+    const __m512i whole = _mm512_max_epi32(_mm512_sub_epi32(digitCount, f), one);
+    const __m512i length = _mm512_mask_add_epi32(_mm512_add_epi32(whole, decimals), point,
+                                                 _mm512_add_epi32(whole, decimals), one);
+    const __m512i sign = _mm512_srli_epi32(bits, 31);
+    const __m512i total = _mm512_add_epi32(length, sign);
+    const __m512i minus =
+        _mm512_mask_mov_epi32(_mm512_set1_epi32(-128), _mm512_test_epi32_mask(sign, sign), length);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.dropped), _mm512_cvtepi32_epi8(dropped));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.decimals), _mm512_cvtepi32_epi8(decimals));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.length), _mm512_cvtepi32_epi8(length));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.minus), _mm512_cvtepi32_epi8(minus));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.total), _mm512_cvtepi32_epi8(total));
+    const __mmask16 fits = _mm512_cmple_epi32_mask(total, _mm512_set1_epi32(width));
+    plans.ready = static_cast<std::uint32_t>(block.found & live & fits);
+}
+
+#define BW_TEXT_TARGET __attribute__((target("avx2")))
+
+// Sixteen characters of the text of value `i` of `plans`, byte k being the one at distance[k]
+// from the text's last character: its digits, its point, its sign in front, and blanks before
+// that. The digits are picked by a byte shuffle from an index that counts back from the end:
+// a distance beyond the point skips it, and the dropped zeros are skipped too. An index past
+// n's first digit picks one of the zeros before it, or, from 16 on, nothing, which is the digit
+// 0 as well; a negative distance (past the text's end) gives a byte of no use.
+BW_TEXT_TARGET inline __m128i TextAt(const TextPlans& plans, std::size_t i, __m128i distance) {
+    const __m128i digits = _mm_set_epi64x(static_cast<long long>(plans.last8[i]),
+                                          static_cast<long long>(plans.first[i]));
+    const __m128i decimals = _mm_set1_epi8(plans.decimals[i]);
+    const __m128i hasPoint = _mm_cmpgt_epi8(decimals, _mm_setzero_si128());
+    const __m128i pastPoint = _mm_and_si128(_mm_cmpgt_epi8(distance, decimals), hasPoint);
+    const __m128i back =
+        _mm_add_epi8(_mm_add_epi8(distance, _mm_set1_epi8(plans.dropped[i])), pastPoint);
+    const __m128i digit = _mm_or_si128(
+        _mm_shuffle_epi8(digits, _mm_sub_epi8(_mm_set1_epi8(15), back)), _mm_set1_epi8('0'));
+    __m128i text = _mm_blendv_epi8(_mm_set1_epi8(' '), digit,
+                                   _mm_cmpgt_epi8(_mm_set1_epi8(plans.length[i]), distance));
+    text = _mm_blendv_epi8(text, _mm_set1_epi8('.'),
+                           _mm_and_si128(_mm_cmpeq_epi8(distance, decimals), hasPoint));
+    return _mm_blendv_epi8(text, _mm_set1_epi8('-'),
+                           _mm_cmpeq_epi8(distance, _mm_set1_epi8(plans.minus[i])));
+}
+
+BW_TEXT_TARGET inline __m128i ByteIndexes() {
+    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// The values from `from` on that are ready, up to the first that is not.
+inline std::size_t ReadyEnd(const TextPlans& plans, std::size_t from) {
+    return from + static_cast<std::size_t>(std::countr_one(plans.ready >> from));
+}
+
+BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx2(char*& out, std::span<const float> values,
+                                                const ShortestBlock& block, std::size_t from,
+                                                std::size_t width) {
+    TextPlans plans;
+    PlanTextsAvx512(values, block, static_cast<int>(width), plans);
+    const std::size_t end = ReadyEnd(plans, from);
+    // Byte k of a field's 32 is at distance width - k from the field's last character.
+    const __m128i near = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(width)), ByteIndexes());
+    const __m128i far = _mm_sub_epi8(near, _mm_set1_epi8(16));
+    char* p = out;
+    for (std::size_t i = from; i < end; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), TextAt(plans, i, near));
+        if (width >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), TextAt(plans, i, far));
+        p += width + 1;
+    }
+    out = p;
+    return end;
+}
+
+BW_TEXT_TARGET std::size_t WriteFoundCellsAvx2(char*& out, std::span<const float> values,
+                                               const ShortestBlock& block, std::size_t from,
+                                               char separator) {
+    TextPlans plans;
+    PlanTextsAvx512(values, block, 127, plans);
+    const std::size_t end = ReadyEnd(plans, from);
+    const __m128i indexes = ByteIndexes();
+    const __m128i separators = _mm_set1_epi8(separator);
+    char* p = out;
+    for (std::size_t i = from; i < end; ++i) {
+        // The separator, then the text: byte k at distance total - k from its last character.
+        const int total = plans.total[i];
+        const __m128i last = _mm_set1_epi8(plans.total[i]);
+        const __m128i near = _mm_sub_epi8(last, indexes);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(p),
+            _mm_blendv_epi8(TextAt(plans, i, near), separators, _mm_cmpeq_epi8(near, last)));
+        if (total >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
+                             TextAt(plans, i, _mm_sub_epi8(near, _mm_set1_epi8(16))));
+        }
+        p += total + 1;
+    }
+    out = p;
+    return end;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -590,6 +794,33 @@ char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std
     *out = '-';
     out += std::bit_cast<std::uint32_t>(value) >> 31;
     return WriteDecimal(out, block.digits[i], block.exponents[i]);
+}
+
+std::size_t WriteFoundFields(char*& out, std::span<const float> values, const ShortestBlock& block,
+                             std::size_t from, std::size_t width) {
+#if BW_SHORTEST_AVX512
+    // Only the AVX-512 search finds decimals, so a found one means the processor has AVX2.
+    if (from < values.size() && block.Found(from))
+        return WriteFoundFieldsAvx2(out, values, block, from, width);
+#endif
+    (void)out;
+    (void)values;
+    (void)block;
+    (void)width;
+    return from;
+}
+
+std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
+                            std::size_t from, char separator) {
+#if BW_SHORTEST_AVX512
+    if (from < values.size() && block.Found(from))
+        return WriteFoundCellsAvx2(out, values, block, from, separator);
+#endif
+    (void)out;
+    (void)values;
+    (void)block;
+    (void)separator;
+    return from;
 }
 
 char* WriteShortestFixed(char* out, float value) {

@@ -43,16 +43,28 @@ void FindShortestDecimals(std::span<const float> values, ShortestBlock& block);
 /// WriteShortestFixed(out, value) for value `i` of a block that found it: the same bytes.
 char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std::size_t i);
 
-/// Hands each of `values` in order to `cell(value, block, i)`, with the block its decimal was
-/// looked for in (FindShortestDecimals) and its place `i` there.
-template <typename Cell>
-void ForEachInShortestBlocks(std::span<const float> values, Cell&& cell) {
+/// Writes value `from` of `values` and those after it, whose decimals `block` looked for, while
+/// their decimals were found and their texts fit: each as one blank and WriteShortestFixed's
+/// text right-aligned in `width` characters (1 to 31). Up to 32 bytes are written from each
+/// field's start, past its end. Moves `out` past the fields; returns the place of the first
+/// value not written, values.size() when all were.
+std::size_t WriteFoundFields(char*& out, std::span<const float> values, const ShortestBlock& block,
+                             std::size_t from, std::size_t width);
+
+/// As WriteFoundFields, each value as `separator` then its text, with no padding.
+std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
+                            std::size_t from, char separator);
+
+/// Hands `values` in order, kLanes at a time and fewer at the end, to `cells(part, block)`, with
+/// the block their decimals were looked for in (FindShortestDecimals).
+template <typename Cells>
+void ForEachShortestBlock(std::span<const float> values, Cells&& cells) {
     for (std::size_t at = 0; at < values.size(); at += ShortestBlock::kLanes) {
         const std::span<const float> part =
             values.subspan(at, std::min(ShortestBlock::kLanes, values.size() - at));
         ShortestBlock block;
         FindShortestDecimals(part, block);
-        for (std::size_t i = 0; i < part.size(); ++i) cell(part[i], block, i);
+        cells(part, block);
     }
 }
 

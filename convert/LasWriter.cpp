@@ -267,11 +267,17 @@ class LasWriter::Stream final : public RowSink {
             fieldRoom <= kQuickField && room + kQuickField <= OutputBuffer::kMaxReserve;
         char* p = Field(out_.Reserve(quick ? room + kQuickField : room), depthText, width_);
         if (quick && decimals_ == kShortestDecimals) {
-            // Shortest texts: their decimals are found a block of values at a time.
-            ForEachInShortestBlocks(values,
-                                    [&](float v, const ShortestBlock& block, std::size_t i) {
-                                        p = QuickField(p, v, index, &block, i);
-                                    });
+            // Shortest texts: their decimals are found a block of values at a time, and the
+            // fields of those found are built in vector registers; the others, and a found
+            // value too wide for its field, which fails the row, go one by one.
+            ForEachShortestBlock(values,
+                                 [&](std::span<const float> part, const ShortestBlock& block) {
+                                     for (std::size_t i = 0; i < part.size(); ++i) {
+                                         i = WriteFoundFields(p, part, block, i, width_);
+                                         if (i < part.size())
+                                             p = QuickField(p, part[i], index, &block, i);
+                                     }
+                                 });
         } else if (quick) {
             for (const float v : values) p = QuickField(p, v, index);
         } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,7 @@ namespace {
 // whatever its place in the block and the block's size, with the values no block finds (zeros,
 // NaN, infinities, whole numbers from 2^29, the tiniest) among them. On processors with AVX-512
 // nearly every value a log holds is found.
-TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
+std::vector<float> BlockTestValues() {
     std::vector<float> values = {0.1f,
                                  -0.3f,
                                  1.5f,
@@ -282,6 +283,11 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
         const std::uint32_t sign = (i & 1) != 0 ? 0x80000000u : 0u;
         values.push_back(FromBits(sign | exponent(random) << 23 | fraction(random)));
     }
+    return values;
+}
+
+TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
+    const std::vector<float> values = BlockTestValues();
     std::size_t found = 0;
     std::size_t offered = 0;
     for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
@@ -313,6 +319,68 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
         EXPECT_EQ(found, offered);
     }
 #endif
+}
+
+// Fields and cells built from a block a run of values at a time: the bytes of each value's text
+// written one at a time, right-aligned in LAS fields of every width or after a CSV comma; a run
+// stops only at a value not found or too wide for its field, and nothing is written beyond 32
+// bytes from the last field's start.
+TEST(ShortestValueText, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
+    const std::vector<float> values = BlockTestValues();
+    constexpr char kGuard = '#';
+    constexpr std::size_t kCsv = 0;  // a width of 0 stands for CSV cells
+    for (const std::size_t width :
+         {kCsv, std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{14}, std::size_t{15},
+          std::size_t{16}, std::size_t{21}, std::size_t{31}}) {
+        for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
+            for (std::size_t at = 0; at + size <= values.size(); at += size) {
+                const std::span<const float> part(values.data() + at, size);
+                ShortestBlock block;
+                FindShortestDecimals(part, block);
+                std::string expected;
+                std::vector<std::string> texts;
+                for (const float v : part) {
+                    char text[kMaxShortestFixedChars];
+                    texts.emplace_back(text, WriteShortestFixed(text, v));
+                    const std::string& t = texts.back();
+                    expected += width == kCsv
+                                    ? "," + t
+                                    : " " + std::string(width - std::min(width, t.size()), ' ') + t;
+                }
+                std::vector<char> room(size * (kMaxShortestFixedChars + 1) + 32 + 16, kGuard);
+                char* p = room.data();
+                char* lastStart = p;
+                auto field = [&](std::size_t i) {
+                    return width == kCsv ? 1 + texts[i].size() : width + 1;
+                };
+                for (std::size_t i = 0; i < size; ++i) {
+                    const std::size_t from = i;
+                    i = width == kCsv ? WriteFoundCells(p, part, block, i, ',')
+                                      : WriteFoundFields(p, part, block, i, width);
+                    if (i > from) lastStart = p - field(i - 1);
+                    if (i == size) break;
+                    ASSERT_TRUE(!block.Found(i) || (width != kCsv && texts[i].size() > width))
+                        << "a run stopped at a value it could write: bits " << std::hex
+                        << std::bit_cast<std::uint32_t>(part[i]) << std::dec << " width " << width;
+                    lastStart = p;
+                    const std::string one =
+                        width == kCsv
+                            ? "," + texts[i]
+                            : " " + std::string(width - std::min(width, texts[i].size()), ' ') +
+                                  texts[i];
+                    std::memcpy(p, one.data(), one.size());
+                    p += one.size();
+                }
+                ASSERT_EQ(std::string(room.data(), p), expected)
+                    << "width " << width << " block of " << size << " at " << at;
+                const std::size_t written = static_cast<std::size_t>(lastStart - room.data()) + 32;
+                for (std::size_t k = std::max(written, static_cast<std::size_t>(p - room.data()));
+                     k < room.size(); ++k) {
+                    ASSERT_EQ(room[k], kGuard) << "byte " << k << " beyond the last field's 32";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

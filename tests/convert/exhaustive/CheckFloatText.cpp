@@ -7,7 +7,8 @@
 // Usage: check_float_text [--decimals=N | --block] [--step=N] [--threads=N]
 //   --decimals  check N decimals (0 to 20) instead of the shortest form
 //   --block     check the shortest form found 16 values at a time (FindShortestDecimals, with
-//               WriteShortestFound, the rest by FormatValue), as LAS rows write it
+//               WriteShortestFound, the rest by FormatValue), and the LAS fields and CSV cells
+//               built from the block (WriteFoundFields, WriteFoundCells), as the rows write them
 //   --step      check every Nth bit pattern only, for a quick trial run
 //   --threads   threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "FloatText.h"
@@ -91,6 +93,65 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
     return true;
 }
 
+// Checks the fields and cells built from `block` a run of values at a time (WriteFoundFields,
+// WriteFoundCells), as LAS and CSV rows write them: right-aligned in 15 characters (one store a
+// field; the widest texts do not fit and go one at a time) and in 31 (two stores), and after a
+// comma; the values not written by a run are written as their library text.
+void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const float> values,
+                 const bw::ShortestBlock& block) {
+    std::string texts[bw::ShortestBlock::kLanes];
+    for (std::size_t lane = 0; lane < values.size(); ++lane) {
+        char text[bw::kMaxValueChars];
+        const auto r =
+            std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed);
+        texts[lane].assign(text, r.ptr);
+    }
+    constexpr std::size_t kCsv = 0;
+    for (const std::size_t width : {std::size_t{15}, std::size_t{31}, kCsv}) {
+        auto field = [&](std::size_t lane) {
+            const std::string& t = texts[lane];
+            return width == kCsv ? "," + t
+                                 : " " + std::string(width - std::min(width, t.size()), ' ') + t;
+        };
+        char room[bw::ShortestBlock::kLanes * (bw::kMaxValueChars + 1) + 32];
+        char* p = room;
+        char* starts[bw::ShortestBlock::kLanes + 1];
+        for (std::size_t lane = 0; lane < values.size(); ++lane) {
+            const std::size_t from = lane;
+            char* const before = p;
+            lane = width == kCsv ? bw::WriteFoundCells(p, values, block, lane, ',')
+                                 : bw::WriteFoundFields(p, values, block, lane, width);
+            // The run's fields, by the lengths they must have.
+            char* q = before;
+            for (std::size_t i = from; i < lane; ++i) {
+                starts[i] = q;
+                q += field(i).size();
+            }
+            if (q != p) {
+                Report(shared, patterns[from], "(a run that ends elsewhere than its fields)",
+                       field(from));
+                return;
+            }
+            if (lane == values.size()) break;
+            starts[lane] = p;
+            const std::string one = field(lane);
+            std::memcpy(p, one.data(), one.size());
+            p += one.size();
+        }
+        starts[values.size()] = p;
+        for (std::size_t lane = 0; lane < values.size(); ++lane) {
+            const std::string expected = field(lane);
+            const std::string actual(starts[lane], starts[lane + 1]);
+            if (actual != expected) {
+                Report(shared, patterns[lane],
+                       (width == kCsv ? "csv cell '" : "field of " + std::to_string(width) + " '") +
+                           actual + "'",
+                       expected);
+            }
+        }
+    }
+}
+
 void Work(Shared& shared) {
     char room[bw::kMaxValueChars + kGuardBytes];
     std::memset(room, kGuard, sizeof room);
@@ -117,6 +178,7 @@ void Work(Shared& shared) {
                 for (std::size_t lane = 0; lane < count; ++lane) {
                     if (CheckPattern(shared, patterns[lane], room, &block, lane)) ++checked;
                 }
+                CheckFields(shared, patterns, {values, count}, block);
             }
         }
         for (; pattern < first + kChunkSize; pattern += shared.step) {
