@@ -409,34 +409,40 @@ char* WriteFixedDecimals(char* out, float value, int decimals) {
 #if BW_SHORTEST_AVX512
 namespace {
 
-// The power index in 32-bit entries, the regular ones then those of binade bottoms, for gathers.
-struct PowerIndexWords {
-    std::int32_t j[2 * -kLowestExponent];
-};
-
-constexpr PowerIndexWords MakePowerIndexWords() {
-    PowerIndexWords words{};
-    for (int i = 0; i < -kLowestExponent; ++i) {
-        words.j[i] = kPowerIndex.regular[i];
-        words.j[-kLowestExponent + i] = kPowerIndex.binadeBottom[i];
-    }
-    return words;
+// The power index as arithmetic, so that sixteen lanes look it up without a gather (gathers
+// are slow, and slower still on processors patched against leaks through them): j is
+// -floor(e * log10(2)), or -floor(log10(3/4 * 2^e)) at the bottom of a binade, by multiplies
+// and shifts that the assertion below proves equal to the index for every exponent.
+constexpr int RegularPower(int e) {
+    return -((e * 78913) >> 18);
+}
+constexpr int BinadeBottomPower(int e) {
+    return -((e * 1262611 - 524031) >> 22);
 }
 
-constexpr PowerIndexWords kPowerIndexWords = MakePowerIndexWords();
+constexpr bool PowerArithmeticMatchesTheIndex() {
+    for (int e = kLowestExponent; e < 0; ++e) {
+        if (RegularPower(e) != kPowerIndex.regular[e - kLowestExponent]) return false;
+        if (BinadeBottomPower(e) != kPowerIndex.binadeBottom[e - kLowestExponent]) return false;
+    }
+    return true;
+}
+static_assert(PowerArithmeticMatchesTheIndex());
 
-// 5^j of the narrow path, each in one 64-bit word.
+// 5^1 to 5^16, the narrow path's powers (j >= 1), each in one 64-bit word: two registers that a
+// permute picks from by j - 1.
 struct NarrowPowers {
-    std::uint64_t power[kMaxNarrowPower + 1];
+    std::uint64_t power[kMaxNarrowPower];
 };
 
 constexpr NarrowPowers MakeNarrowPowers() {
     NarrowPowers powers{};
-    for (int j = 0; j <= kMaxNarrowPower; ++j) powers.power[j] = kPowersOf5.power[j].low;
+    for (int j = 1; j <= kMaxNarrowPower; ++j) powers.power[j - 1] = kPowersOf5.power[j].low;
     return powers;
 }
 
 constexpr NarrowPowers kNarrowPowers = MakeNarrowPowers();
+static_assert(kMaxNarrowPower == 16, "two registers of eight powers");
 
 #define BW_SHORTEST_TARGET __attribute__((target("avx512f,avx512dq")))
 
@@ -449,13 +455,14 @@ constexpr NarrowPowers kNarrowPowers = MakeNarrowPowers();
 #endif
 
 // ShortestDecimal's narrow path on eight lanes of 64 bits: m, j and the shift -e - j of each,
-// the binade bottoms in `bottom`; lanes outside `lanes` give nothing of use. Every step is the
-// scalar one, with masks for its choices.
+// the binade bottoms in `bottom`; lanes whose j is not from 1 to kMaxNarrowPower give nothing
+// of use. Every step is the scalar one, with masks for its choices.
 BW_SHORTEST_TARGET inline void NarrowDecimals(__m512i m, __m512i j, __m512i shift, __mmask8 bottom,
-                                              __mmask8 lanes, __m512i& digits, __m512i& exponents) {
+                                              __m512i& digits, __m512i& exponents) {
     const __m512i one = _mm512_set1_epi64(1);
     const __m512i power =
-        _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), lanes, j, kNarrowPowers.power, 8);
+        _mm512_permutex2var_epi64(_mm512_loadu_si512(kNarrowPowers.power), _mm512_sub_epi64(j, one),
+                                  _mm512_loadu_si512(kNarrowPowers.power + 8));
     const __m512i center = _mm512_slli_epi64(m, 2);
     const __m512i product = _mm512_mullo_epi64(center, power);
     const __m512i twoPowers = _mm512_add_epi64(power, power);
@@ -528,12 +535,15 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
         todo & static_cast<__mmask16>(~nonNegative) & static_cast<__mmask16>(~whole);
     const __mmask16 bottom =
         _mm512_testn_epi32_mask(fraction, fraction) & _mm512_cmpgt_epi32_mask(biased, one);
-    // The entry of e in the power index, in its second half at the bottom of a binade. Lanes
-    // that are not fractional read nothing: the gather is masked.
-    const __m512i offset = _mm512_sub_epi32(e, _mm512_set1_epi32(kLowestExponent));
-    const __m512i index =
-        _mm512_mask_add_epi32(offset, bottom, offset, _mm512_set1_epi32(-kLowestExponent));
-    const __m512i j = _mm512_mask_i32gather_epi32(zero, fractional, index, kPowerIndexWords.j, 4);
+    // The power of e (RegularPower, BinadeBottomPower); 0 in lanes that are not fractional.
+    const __m512i regular = _mm512_sub_epi32(
+        zero, _mm512_srai_epi32(_mm512_mullo_epi32(e, _mm512_set1_epi32(78913)), 18));
+    const __m512i atBottom = _mm512_sub_epi32(
+        zero, _mm512_srai_epi32(_mm512_sub_epi32(_mm512_mullo_epi32(e, _mm512_set1_epi32(1262611)),
+                                                 _mm512_set1_epi32(524031)),
+                                22));
+    const __m512i j =
+        _mm512_maskz_mov_epi32(fractional, _mm512_mask_mov_epi32(regular, bottom, atBottom));
     const __mmask16 narrow =
         fractional & _mm512_cmple_epi32_mask(j, _mm512_set1_epi32(kMaxNarrowPower));
     const __m512i shift = _mm512_sub_epi32(minusE, j);
@@ -545,8 +555,7 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
         __m512i laneDigits;
         __m512i laneExponents;
         NarrowDecimals(Widened(m, h), Widened(j, h), Widened(shift, h),
-                       static_cast<__mmask8>(bottom >> (8 * h)),
-                       static_cast<__mmask8>(narrow >> (8 * h)), laneDigits, laneExponents);
+                       static_cast<__mmask8>(bottom >> (8 * h)), laneDigits, laneExponents);
         halves[h][0] = _mm512_cvtepi64_epi32(laneDigits);
         halves[h][1] = _mm512_cvtepi64_epi32(laneExponents);
     }
