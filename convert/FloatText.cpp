@@ -572,20 +572,17 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
 
 // How the texts of a block's found decimals are placed, worked out for all 16 at once. Each
 // decimal digits * 10^exponent is n * 10^-f for a whole number n below 2^30 and f >= 0; per lane:
-// - `first` (n's ninth digit from the end, in the top byte) and `last8` (its last eight, one
-//   per byte, the last in the top byte): the digits as byte values, the last in byte 15;
-// - `dropped`: n's last digits that are zeros after the point and not written;
-// - `decimals`: the digits written after the point (0: no point);
-// - `length`: the text's characters without the sign; `minus`: `length` for a negative value,
-//   -128 (no distance) otherwise; `total`: the characters with the sign;
+// - `digits`: words 2i and 2i + 1 hold n's ninth digit from the end (in the top byte) and its
+//   last eight (one per byte, the last in the top byte), so that value i's 16 bytes are its
+//   digits as byte values, the last in byte 15, and four values' are one 64-byte load;
+// - `shape`: bytes 4i to 4i + 3 hold its decimals written after the point (0: no point), its
+//   length without the sign, the last digits of n not written (zeros after the point), and
+//   its length again for a negative value or -128 (no distance) for a positive one;
+// - `total`: its characters with the sign;
 // - `ready`: the found values whose text fits the field.
 struct TextPlans {
-    std::uint64_t first[ShortestBlock::kLanes];
-    std::uint64_t last8[ShortestBlock::kLanes];
-    std::int8_t dropped[ShortestBlock::kLanes];
-    std::int8_t decimals[ShortestBlock::kLanes];
-    std::int8_t length[ShortestBlock::kLanes];
-    std::int8_t minus[ShortestBlock::kLanes];
+    alignas(64) std::uint64_t digits[2 * ShortestBlock::kLanes];
+    alignas(64) std::int8_t shape[4 * ShortestBlock::kLanes];
     std::int8_t total[ShortestBlock::kLanes];
     std::uint32_t ready = 0;
 };
@@ -648,8 +645,13 @@ BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const Sho
                       _mm512_sub_epi64(r, _mm512_mul_epu32(high, _mm512_set1_epi64(10000))), 32));
         const __m512i quarters = SplitFields(halves, 10486, 20, 0x0000007F0000007FLL, 100, 16);
         const __m512i last8 = SplitFields(quarters, 103, 10, 0x000F000F000F000FLL, 10, 8);
-        _mm512_storeu_si512(plans.first + 8 * h, _mm512_slli_epi64(first, 56));
-        _mm512_storeu_si512(plans.last8 + 8 * h, last8);
+        const __m512i top8 = _mm512_slli_epi64(first, 56);
+        _mm512_storeu_si512(
+            plans.digits + 16 * h,
+            _mm512_permutex2var_epi64(top8, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), last8));
+        _mm512_storeu_si512(
+            plans.digits + 16 * h + 8,
+            _mm512_permutex2var_epi64(top8, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), last8));
         // The last eight digits' trailing zeros are their zero bytes at the top, and their
         // leading zeros those at the bottom, below the lowest set bit; all eight when none is set.
         const __mmask8 any = _mm512_test_epi64_mask(last8, last8);
@@ -683,16 +685,17 @@ BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const Sho
     const __m512i total = _mm512_add_epi32(length, sign);
     const __m512i minus =
         _mm512_mask_mov_epi32(_mm512_set1_epi32(-128), _mm512_test_epi32_mask(sign, sign), length);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.dropped), _mm512_cvtepi32_epi8(dropped));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.decimals), _mm512_cvtepi32_epi8(decimals));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.length), _mm512_cvtepi32_epi8(length));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.minus), _mm512_cvtepi32_epi8(minus));
+    // All but `minus` are below 64; `minus` goes to the top byte, where its sign bits drop off.
+    const __m512i shape = _mm512_or_si512(
+        _mm512_or_si512(decimals, _mm512_slli_epi32(length, 8)),
+        _mm512_or_si512(_mm512_slli_epi32(dropped, 16), _mm512_slli_epi32(minus, 24)));
+    _mm512_storeu_si512(plans.shape, shape);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.total), _mm512_cvtepi32_epi8(total));
     const __mmask16 fits = _mm512_cmple_epi32_mask(total, _mm512_set1_epi32(width));
     plans.ready = static_cast<std::uint32_t>(block.found & live & fits);
 }
 
-#define BW_TEXT_TARGET __attribute__((target("avx2")))
+#define BW_TEXT_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 // Sixteen characters of the text of value `i` of `plans`, byte k being the one at distance[k]
 // from the text's last character: its digits, its point, its sign in front, and blanks before
@@ -701,25 +704,70 @@ BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const Sho
 // n's first digit picks one of the zeros before it, or, from 16 on, nothing, which is the digit
 // 0 as well; a negative distance (past the text's end) gives a byte of no use.
 BW_TEXT_TARGET inline __m128i TextAt(const TextPlans& plans, std::size_t i, __m128i distance) {
-    const __m128i digits = _mm_set_epi64x(static_cast<long long>(plans.last8[i]),
-                                          static_cast<long long>(plans.first[i]));
-    const __m128i decimals = _mm_set1_epi8(plans.decimals[i]);
-    const __m128i hasPoint = _mm_cmpgt_epi8(decimals, _mm_setzero_si128());
-    const __m128i pastPoint = _mm_and_si128(_mm_cmpgt_epi8(distance, decimals), hasPoint);
-    const __m128i back =
-        _mm_add_epi8(_mm_add_epi8(distance, _mm_set1_epi8(plans.dropped[i])), pastPoint);
+    const __m128i digits = _mm_load_si128(reinterpret_cast<const __m128i*>(plans.digits + 2 * i));
+    const std::int8_t* shape = plans.shape + 4 * i;
+    const __m128i decimals = _mm_set1_epi8(shape[0]);
+    const __mmask16 hasPoint = _mm_cmpgt_epi8_mask(decimals, _mm_setzero_si128());
+    const __m128i skipped = _mm_add_epi8(distance, _mm_set1_epi8(shape[2]));
+    const __m128i back = _mm_mask_sub_epi8(
+        skipped, _mm_mask_cmpgt_epi8_mask(hasPoint, distance, decimals), skipped, _mm_set1_epi8(1));
     const __m128i digit = _mm_or_si128(
         _mm_shuffle_epi8(digits, _mm_sub_epi8(_mm_set1_epi8(15), back)), _mm_set1_epi8('0'));
-    __m128i text = _mm_blendv_epi8(_mm_set1_epi8(' '), digit,
-                                   _mm_cmpgt_epi8(_mm_set1_epi8(plans.length[i]), distance));
-    text = _mm_blendv_epi8(text, _mm_set1_epi8('.'),
-                           _mm_and_si128(_mm_cmpeq_epi8(distance, decimals), hasPoint));
-    return _mm_blendv_epi8(text, _mm_set1_epi8('-'),
-                           _mm_cmpeq_epi8(distance, _mm_set1_epi8(plans.minus[i])));
+    __m128i text = _mm_mask_blend_epi8(_mm_cmpgt_epi8_mask(_mm_set1_epi8(shape[1]), distance),
+                                       _mm_set1_epi8(' '), digit);
+    text = _mm_mask_mov_epi8(text, _mm_mask_cmpeq_epi8_mask(hasPoint, distance, decimals),
+                             _mm_set1_epi8('.'));
+    return _mm_mask_mov_epi8(text, _mm_cmpeq_epi8_mask(distance, _mm_set1_epi8(shape[3])),
+                             _mm_set1_epi8('-'));
+}
+
+// What TextAt needs of values i to i + 3, value i + l in the l-th 16 bytes of each register.
+struct FourShapes {
+    __m512i digits;
+    __m512i decimals;
+    __m512i length;
+    __m512i dropped;
+    __m512i minus;
+};
+
+BW_TEXT_TARGET inline FourShapes FourShapesAt(const TextPlans& plans, std::size_t i) {
+    // Each value's four shape bytes over its 16, then each byte over them all.
+    const __m512i shapes = _mm512_permutexvar_epi32(
+        _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+        _mm512_castsi128_si512(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(plans.shape + 4 * i))));
+    return {_mm512_loadu_si512(plans.digits + 2 * i),
+            _mm512_shuffle_epi8(shapes, _mm512_set1_epi8(0)),
+            _mm512_shuffle_epi8(shapes, _mm512_set1_epi8(1)),
+            _mm512_shuffle_epi8(shapes, _mm512_set1_epi8(2)),
+            _mm512_shuffle_epi8(shapes, _mm512_set1_epi8(3))};
+}
+
+// TextAt for four values at once.
+BW_TEXT_TARGET inline __m512i FourTextsAt(const FourShapes& four, __m512i distance) {
+    const __mmask64 hasPoint = _mm512_cmpgt_epi8_mask(four.decimals, _mm512_setzero_si512());
+    const __m512i skipped = _mm512_add_epi8(distance, four.dropped);
+    const __m512i back = _mm512_mask_sub_epi8(
+        skipped, _mm512_mask_cmpgt_epi8_mask(hasPoint, distance, four.decimals), skipped,
+        _mm512_set1_epi8(1));
+    const __m512i digit = _mm512_or_si512(
+        _mm512_shuffle_epi8(four.digits, _mm512_sub_epi8(_mm512_set1_epi8(15), back)),
+        _mm512_set1_epi8('0'));
+    __m512i text = _mm512_mask_blend_epi8(_mm512_cmpgt_epi8_mask(four.length, distance),
+                                          _mm512_set1_epi8(' '), digit);
+    text =
+        _mm512_mask_mov_epi8(text, _mm512_mask_cmpeq_epi8_mask(hasPoint, distance, four.decimals),
+                             _mm512_set1_epi8('.'));
+    return _mm512_mask_mov_epi8(text, _mm512_cmpeq_epi8_mask(distance, four.minus),
+                                _mm512_set1_epi8('-'));
 }
 
 BW_TEXT_TARGET inline __m128i ByteIndexes() {
     return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+BW_TEXT_TARGET inline void Store16(char* p, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
 }
 
 // The values from `from` on that are ready, up to the first that is not.
@@ -727,47 +775,80 @@ inline std::size_t ReadyEnd(const TextPlans& plans, std::size_t from) {
     return from + static_cast<std::size_t>(std::countr_one(plans.ready >> from));
 }
 
-BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx2(char*& out, std::span<const float> values,
-                                                const ShortestBlock& block, std::size_t from,
-                                                std::size_t width) {
+BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, std::span<const float> values,
+                                                  const ShortestBlock& block, std::size_t from,
+                                                  std::size_t width) {
     TextPlans plans;
     PlanTextsAvx512(values, block, static_cast<int>(width), plans);
     const std::size_t end = ReadyEnd(plans, from);
     // Byte k of a field's 32 is at distance width - k from the field's last character.
     const __m128i near = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(width)), ByteIndexes());
     const __m128i far = _mm_sub_epi8(near, _mm_set1_epi8(16));
+    const std::size_t step = width + 1;
     char* p = out;
-    for (std::size_t i = from; i < end; ++i) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), TextAt(plans, i, near));
-        if (width >= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), TextAt(plans, i, far));
-        p += width + 1;
+    std::size_t i = from;
+    if (width < 16) {
+        // Four fields of one register each, stored in order: each store's slack is overwritten
+        // by the next field.
+        const __m512i near4 = _mm512_broadcast_i32x4(near);
+        for (; i + 4 <= end; i += 4, p += 4 * step) {
+            const __m512i texts = FourTextsAt(FourShapesAt(plans, i), near4);
+            Store16(p, _mm512_castsi512_si128(texts));
+            Store16(p + step, _mm512_extracti32x4_epi32(texts, 1));
+            Store16(p + 2 * step, _mm512_extracti32x4_epi32(texts, 2));
+            Store16(p + 3 * step, _mm512_extracti32x4_epi32(texts, 3));
+        }
+    }
+    for (; i < end; ++i, p += step) {
+        Store16(p, TextAt(plans, i, near));
+        if (width >= 16) Store16(p + 16, TextAt(plans, i, far));
     }
     out = p;
     return end;
 }
 
-BW_TEXT_TARGET std::size_t WriteFoundCellsAvx2(char*& out, std::span<const float> values,
-                                               const ShortestBlock& block, std::size_t from,
-                                               char separator) {
+BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const float> values,
+                                                 const ShortestBlock& block, std::size_t from,
+                                                 char separator) {
     TextPlans plans;
     PlanTextsAvx512(values, block, 127, plans);
     const std::size_t end = ReadyEnd(plans, from);
     const __m128i indexes = ByteIndexes();
     const __m128i separators = _mm_set1_epi8(separator);
     char* p = out;
-    for (std::size_t i = from; i < end; ++i) {
+    std::size_t i = from;
+    // Four cells of one register each while they fit one; the first byte of each register is
+    // the separator.
+    const __m512i indexes4 = _mm512_broadcast_i32x4(indexes);
+    constexpr __mmask64 kFirstBytes = 0x0001000100010001ULL;
+    for (; i + 4 <= end; i += 4) {
+        const std::int8_t* totals = plans.total + i;
+        if (std::max({totals[0], totals[1], totals[2], totals[3]}) >= 16) break;
+        const FourShapes four = FourShapesAt(plans, i);
+        // A negative value's minus is at its length; the total is one more.
+        const __m512i last =
+            _mm512_mask_add_epi8(four.length, _mm512_cmpeq_epi8_mask(four.minus, four.length),
+                                 four.length, _mm512_set1_epi8(1));
+        const __m512i texts =
+            _mm512_mask_mov_epi8(FourTextsAt(four, _mm512_sub_epi8(last, indexes4)), kFirstBytes,
+                                 _mm512_set1_epi8(separator));
+        Store16(p, _mm512_castsi512_si128(texts));
+        p += totals[0] + 1;
+        Store16(p, _mm512_extracti32x4_epi32(texts, 1));
+        p += totals[1] + 1;
+        Store16(p, _mm512_extracti32x4_epi32(texts, 2));
+        p += totals[2] + 1;
+        Store16(p, _mm512_extracti32x4_epi32(texts, 3));
+        p += totals[3] + 1;
+    }
+    for (; i < end; ++i) {
         // The separator, then the text: byte k at distance total - k from its last character.
         const int total = plans.total[i];
         const __m128i last = _mm_set1_epi8(plans.total[i]);
         const __m128i near = _mm_sub_epi8(last, indexes);
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(p),
-            _mm_blendv_epi8(TextAt(plans, i, near), separators, _mm_cmpeq_epi8(near, last)));
-        if (total >= 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
-                             TextAt(plans, i, _mm_sub_epi8(near, _mm_set1_epi8(16))));
-        }
+        Store16(p, _mm_mask_mov_epi8(TextAt(plans, i, near), _mm_cmpeq_epi8_mask(near, last),
+                                     separators));
+        if (total >= 16) Store16(p + 16, TextAt(plans, i, _mm_sub_epi8(near, _mm_set1_epi8(16))));
         p += total + 1;
     }
     out = p;
@@ -780,7 +861,9 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx2(char*& out, std::span<const float
 
 bool ShortestAvx512Supported() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    // The texts of what the search finds are placed with byte masks (BW, VL).
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 }
 
 }  // namespace
@@ -808,9 +891,10 @@ char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std
 std::size_t WriteFoundFields(char*& out, std::span<const float> values, const ShortestBlock& block,
                              std::size_t from, std::size_t width) {
 #if BW_SHORTEST_AVX512
-    // Only the AVX-512 search finds decimals, so a found one means the processor has AVX2.
+    // Only the AVX-512 search finds decimals, so a found one means the processor has what the
+    // placing needs.
     if (from < values.size() && block.Found(from))
-        return WriteFoundFieldsAvx2(out, values, block, from, width);
+        return WriteFoundFieldsAvx512(out, values, block, from, width);
 #endif
     (void)out;
     (void)values;
@@ -823,7 +907,7 @@ std::size_t WriteFoundCells(char*& out, std::span<const float> values, const Sho
                             std::size_t from, char separator) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from))
-        return WriteFoundCellsAvx2(out, values, block, from, separator);
+        return WriteFoundCellsAvx512(out, values, block, from, separator);
 #endif
     (void)out;
     (void)values;

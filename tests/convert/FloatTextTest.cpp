@@ -315,7 +315,8 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
     }
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
         EXPECT_EQ(found, offered);
     }
 #endif
