@@ -599,23 +599,32 @@ BW_SHORTEST_TARGET inline __m512i Log2OfDigitBytes(__m512i w) {
     return _mm512_sub_epi64(biased, _mm512_set1_epi64(1023));
 }
 
-// One step of EightDigits on eight 64-bit lanes: each field of `x` divided by `divisor` by a
-// multiply and a shift, the quotient kept in the field's low bits and the remainder moved `up`.
-BW_SHORTEST_TARGET inline __m512i SplitFields(__m512i x, long long multiplier, int shift,
-                                              long long mask, long long divisor, int up) {
-    const __m512i quotients =
-        _mm512_and_si512(_mm512_srli_epi64(_mm512_mullo_epi64(x, _mm512_set1_epi64(multiplier)),
-                                           static_cast<unsigned>(shift)),
-                         _mm512_set1_epi64(mask));
-    const __m512i remainders =
-        _mm512_sub_epi64(x, _mm512_mullo_epi64(quotients, _mm512_set1_epi64(divisor)));
-    return _mm512_or_si512(quotients, _mm512_slli_epi64(remainders, static_cast<unsigned>(up)));
+// What places the texts of found decimals needs; the search only finds them where the
+// processor has all of it.
+#define BW_TEXT_TARGET __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
+
+// EightDigits' last two steps on a register of its 64-bit words. No field's product reaches the
+// next field, so each step is a multiply on lanes of the field's own width, 32 then 16 bits,
+// which costs far less than one on 64-bit lanes: the hundreds of each four digits, then the tens
+// of each two, each quotient kept in its field's low half and the remainder moved up beside it.
+BW_TEXT_TARGET inline __m512i DigitBytes(__m512i halves) {
+    const __m512i hundreds =
+        _mm512_srli_epi32(_mm512_mullo_epi32(halves, _mm512_set1_epi32(10486)), 20);
+    const __m512i quarters = _mm512_or_si512(
+        hundreds,
+        _mm512_slli_epi32(
+            _mm512_sub_epi32(halves, _mm512_mullo_epi32(hundreds, _mm512_set1_epi32(100))), 16));
+    const __m512i tens =
+        _mm512_srli_epi16(_mm512_mullo_epi16(quarters, _mm512_set1_epi16(103)), 10);
+    return _mm512_or_si512(
+        tens, _mm512_slli_epi16(
+                  _mm512_sub_epi16(quarters, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
 }
 
 // `values`' plans (TextPlans) from their decimals in `block`; a text fits when it has no more
 // than `width` characters with its sign.
-BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const ShortestBlock& block,
-                                        int width, TextPlans& plans) {
+BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, const ShortestBlock& block,
+                                    int width, TextPlans& plans) {
     const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
     const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
     const __m512i zero = _mm512_setzero_si512();
@@ -643,8 +652,7 @@ BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const Sho
         const __m512i halves = _mm512_or_si512(
             high, _mm512_slli_epi64(
                       _mm512_sub_epi64(r, _mm512_mul_epu32(high, _mm512_set1_epi64(10000))), 32));
-        const __m512i quarters = SplitFields(halves, 10486, 20, 0x0000007F0000007FLL, 100, 16);
-        const __m512i last8 = SplitFields(quarters, 103, 10, 0x000F000F000F000FLL, 10, 8);
+        const __m512i last8 = DigitBytes(halves);
         const __m512i top8 = _mm512_slli_epi64(first, 56);
         _mm512_storeu_si512(
             plans.digits + 16 * h,
@@ -694,8 +702,6 @@ BW_SHORTEST_TARGET void PlanTextsAvx512(std::span<const float> values, const Sho
     const __mmask16 fits = _mm512_cmple_epi32_mask(total, _mm512_set1_epi32(width));
     plans.ready = static_cast<std::uint32_t>(block.found & live & fits);
 }
-
-#define BW_TEXT_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 // Sixteen characters of the text of value `i` of `plans`, byte k being the one at distance[k]
 // from the text's last character: its digits, its point, its sign in front, and blanks before
