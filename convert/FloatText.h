@@ -35,7 +35,7 @@ struct ShortestBlock {
 };
 
 /// Finds the shortest decimals of `values` (kLanes at most) 16 at a time, on processors with
-/// AVX-512: those of finite nonzero values below 2^29 whose digits need no more than 64-bit
+/// AVX-512 (F, DQ, BW and VL): those of finite nonzero values below 2^29 whose digits need no more than 64-bit
 /// arithmetic, which is nearly every value a log holds. Finds none on other processors; the
 /// values not found are for WriteShortestFixed.
 void FindShortestDecimals(std::span<const float> values, ShortestBlock& block);
