@@ -6,7 +6,9 @@
 #include "FloatText.h"
 #include "LasNames.h"
 #include "NumberFormat.h"
+#include "SimdIntrinsics.h"
 #include "TextCodec.h"
+#include "ValueWidth.h"
 
 namespace bw {
 namespace {
@@ -22,6 +24,50 @@ inline char* Cell(char* p, float value, int decimals) {
     if (!std::isfinite(value)) return p;
     return FormatValue(p, value, decimals);
 }
+
+// Cells of three decimals are cut from the table's: its block formatter writes a row of finite
+// values right-aligned in cells this wide after their commas, and the blanks that pad them are
+// squeezed out, which leaves each value's text after its comma. Finite values have no blank in
+// their text, and one too wide for the cell is written whole, unpadded.
+constexpr int kFixed3CellWidth = 13;
+
+// Copies the `size` bytes at `in` to `out` without their blanks; returns the end.
+char* SqueezeBlanksScalar(char* out, const char* in, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        *out = in[i];
+        out += in[i] != ' ' ? 1 : 0;
+    }
+    return out;
+}
+
+#if BW_X86_INTRINSICS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) char* SqueezeBlanksVbmi2(char* out,
+                                                                                 const char* in,
+                                                                                 std::size_t size) {
+    const __m512i blanks = _mm512_set1_epi8(' ');
+    for (std::size_t at = 0; at < size; at += 64) {
+        const std::size_t n = std::min<std::size_t>(64, size - at);
+        const __mmask64 live = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+        const __m512i bytes = _mm512_maskz_loadu_epi8(live, in + at);
+        const __mmask64 kept = _mm512_mask_cmpneq_epi8_mask(live, bytes, blanks);
+        _mm512_mask_compressstoreu_epi8(out, kept, bytes);
+        out += __builtin_popcountll(kept);
+    }
+    return out;
+}
+
+char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
+    static const bool vbmi2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    }();
+    return vbmi2 ? SqueezeBlanksVbmi2(out, in, size) : SqueezeBlanksScalar(out, in, size);
+}
+#else
+char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
+    return SqueezeBlanksScalar(out, in, size);
+}
+#endif
 
 }  // namespace
 
@@ -129,6 +175,10 @@ void CsvRows::Values(std::span<const float> values) {
                 }
             }
         });
+    } else if (decimals_ == 3 && AllFinite(values)) {
+        cells_.resize(values.size() * kMaxFixed3Cell);
+        const char* end = FormatFixed3Cells(cells_.data(), values, kFixed3CellWidth, ",");
+        p = SqueezeBlanks(p, cells_.data(), static_cast<std::size_t>(end - cells_.data()));
     } else {
         for (const float v : values) {
             *p++ = ',';

@@ -51,6 +51,7 @@ class CsvRows final : public RowSink {
     OutputBuffer& out_;
     ExactGrid grid_;
     int decimals_;
+    std::vector<char> cells_;  // a row of three decimals as the table's cells, before squeezing
 };
 
 /// A CSV file (RFC 4180): an optional UTF-8 byte order mark, the header row (names, or the

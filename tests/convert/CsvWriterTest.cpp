@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "FormatTestLogs.h"
 #include "Golden.h"
 #include "LogBuilder.h"
+#include "NumberFormat.h"
+#include "OutputBuffer.h"
 #include "RunConversion.h"
 
 namespace bw {
@@ -112,6 +115,42 @@ TEST(CsvWriter, ValuesAreTheTablesOfTheSameRun) {
                 : std::vector<std::pair<std::size_t, std::size_t>>{};
         EXPECT_EQ(onFrame, wantOnFrame);
     }
+}
+
+// Rows of three decimals, which are cut from the table's cells, hold each value's own text after
+// its comma: values near every rounding and width edge, in rows of every length up to the 64
+// curves of a log, a row with a value too wide for the table's cell, and rows with a value that
+// is not a number, whose cells are empty.
+TEST(CsvWriter, ThreeDecimalsAreEachValuesOwnText) {
+    const std::vector<float> edges = {0.0f,       -0.0f,       0.0004f,     -0.0004f,    0.0005f,
+                                      -0.0005f,   0.0015f,     1.2345f,     -1.2355f,    999.9995f,
+                                      -999.9996f, 12345678.0f, 99999999.0f, -9999999.5f, 1e8f,
+                                      -1.5e9f,    3e38f,       1e-30f,      -7.0f,       42.125f};
+    std::string expected;
+    std::string bytes;
+    {
+        StringSink sink(bytes);
+        OutputBuffer out(sink);
+        CsvRows rows(out, ExactGrid{}, 3);
+        std::vector<float> row;
+        for (std::size_t length = 1; length <= 64; ++length) {
+            row.clear();
+            for (std::size_t i = 0; i < length; ++i)
+                row.push_back(edges[(length + i) % edges.size()]);
+            if (length % 9 == 0) row[length / 2] = NAN;
+            if (length % 11 == 0) row[0] = -INFINITY;
+            rows.Row(1.5f, row);
+            expected += "1.5";
+            for (const float v : row) {
+                char text[kMaxValueChars];
+                expected += ',';
+                if (std::isfinite(v)) expected.append(text, FormatValue(text, v, 3));
+            }
+            expected += "\r\n";
+        }
+        out.Flush();
+    }
+    EXPECT_EQ(bytes, expected);
 }
 
 TEST(CsvWriter, FieldsAreQuotedWhenTheyNeedIt) {
