@@ -56,20 +56,33 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) char* SqueezeBlanksVbmi2
     return out;
 }
 
-char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
+bool SqueezeInVectors() {
     static const bool vbmi2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
     }();
-    return vbmi2 ? SqueezeBlanksVbmi2(out, in, size) : SqueezeBlanksScalar(out, in, size);
+    return vbmi2;
 }
 #else
-char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
-    return SqueezeBlanksScalar(out, in, size);
+bool SqueezeInVectors() {
+    return false;
 }
 #endif
 
+char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
+    return detail::SqueezeBlanks(out, in, size, SqueezeInVectors());
+}
+
 }  // namespace
+
+char* detail::SqueezeBlanks(char* out, const char* in, std::size_t size, bool vectors) {
+#if BW_X86_INTRINSICS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (vectors && SqueezeInVectors()) return SqueezeBlanksVbmi2(out, in, size);
+#else
+    (void)vectors;
+#endif
+    return SqueezeBlanksScalar(out, in, size);
+}
 
 std::vector<std::string> CsvColumnNames(const std::vector<std::string>& names,
                                         const std::vector<int>& indexes) {

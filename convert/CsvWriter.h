@@ -78,4 +78,11 @@ class CsvWriter final : public OutputWriter {
     CsvRows rows_;
 };
 
+namespace detail {
+/// Copies the `size` bytes at `in` to `out` without their blanks and returns the end; with
+/// `vectors`, 64 bytes at a time where the processor can (AVX-512 VBMI2). The byte at the end
+/// may be overwritten.
+char* SqueezeBlanks(char* out, const char* in, std::size_t size, bool vectors);
+}  // namespace detail
+
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,34 @@ TEST(CsvWriter, ThreeDecimalsAreEachValuesOwnText) {
         out.Flush();
     }
     EXPECT_EQ(bytes, expected);
+}
+
+// The squeeze that takes the padding out of the table's cells, in vectors and byte by byte:
+// texts of every length around the vectors' 64 bytes, blanks anywhere, none or all; nothing is
+// written beyond the byte at the end.
+TEST(CsvWriter, SqueezingKeepsEveryByteButTheBlanks) {
+    std::mt19937 random(5);
+    for (std::size_t size = 0; size <= 200; ++size) {
+        for (const int blanksIn8 : {0, 3, 8}) {
+            std::string in(size, ' ');
+            for (char& c : in) {
+                if (static_cast<int>(random() % 8) >= blanksIn8) c = "0123456789.-,"[random() % 13];
+            }
+            std::string expected;
+            for (const char c : in) {
+                if (c != ' ') expected += c;
+            }
+            for (const bool vectors : {false, true}) {
+                std::string out(size + 64, '#');
+                const char* end = detail::SqueezeBlanks(out.data(), in.data(), in.size(), vectors);
+                EXPECT_EQ(std::string(static_cast<const char*>(out.data()), end), expected)
+                    << size << " " << vectors;
+                const std::size_t after = static_cast<std::size_t>(end - out.data()) + 1;
+                EXPECT_EQ(out.substr(after), std::string(out.size() - after, '#'))
+                    << "bytes written past the end, size " << size;
+            }
+        }
+    }
 }
 
 TEST(CsvWriter, FieldsAreQuotedWhenTheyNeedIt) {
