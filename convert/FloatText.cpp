@@ -813,9 +813,12 @@ BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, std::span<const fl
     return end;
 }
 
+// Each value's text after `separator`, or with `lengths` after its length in one byte, the
+// longest text then raising `widest`.
 BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const float> values,
                                                  const ShortestBlock& block, std::size_t from,
-                                                 char separator) {
+                                                 char separator, bool lengths,
+                                                 std::size_t& widest) {
     TextPlans plans;
     PlanTextsAvx512(values, block, 127, plans);
     const std::size_t end = ReadyEnd(plans, from);
@@ -823,13 +826,16 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const flo
     const __m128i separators = _mm_set1_epi8(separator);
     char* p = out;
     std::size_t i = from;
+    int longest = 0;
     // Four cells of one register each while they fit one; the first byte of each register is
-    // the separator.
+    // the separator or the length.
     const __m512i indexes4 = _mm512_broadcast_i32x4(indexes);
     constexpr __mmask64 kFirstBytes = 0x0001000100010001ULL;
     for (; i + 4 <= end; i += 4) {
         const std::int8_t* totals = plans.total + i;
-        if (std::max({totals[0], totals[1], totals[2], totals[3]}) >= 16) break;
+        const int most = std::max({totals[0], totals[1], totals[2], totals[3]});
+        if (most >= 16) break;
+        longest = std::max(longest, most);
         const FourShapes four = FourShapesAt(plans, i);
         // A negative value's minus is at its length; the total is one more.
         const __m512i last =
@@ -837,7 +843,7 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const flo
                                  four.length, _mm512_set1_epi8(1));
         const __m512i texts =
             _mm512_mask_mov_epi8(FourTextsAt(four, _mm512_sub_epi8(last, indexes4)), kFirstBytes,
-                                 _mm512_set1_epi8(separator));
+                                 lengths ? last : _mm512_set1_epi8(separator));
         Store16(p, _mm512_castsi512_si128(texts));
         p += totals[0] + 1;
         Store16(p, _mm512_extracti32x4_epi32(texts, 1));
@@ -850,13 +856,15 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const flo
     for (; i < end; ++i) {
         // The separator, then the text: byte k at distance total - k from its last character.
         const int total = plans.total[i];
+        longest = std::max(longest, total);
         const __m128i last = _mm_set1_epi8(plans.total[i]);
         const __m128i near = _mm_sub_epi8(last, indexes);
         Store16(p, _mm_mask_mov_epi8(TextAt(plans, i, near), _mm_cmpeq_epi8_mask(near, last),
-                                     separators));
+                                     lengths ? last : separators));
         if (total >= 16) Store16(p + 16, TextAt(plans, i, _mm_sub_epi8(near, _mm_set1_epi8(16))));
         p += total + 1;
     }
+    widest = std::max(widest, static_cast<std::size_t>(longest));
     out = p;
     return end;
 }
@@ -912,13 +920,28 @@ std::size_t WriteFoundFields(char*& out, std::span<const float> values, const Sh
 std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
                             std::size_t from, char separator) {
 #if BW_SHORTEST_AVX512
-    if (from < values.size() && block.Found(from))
-        return WriteFoundCellsAvx512(out, values, block, from, separator);
+    if (from < values.size() && block.Found(from)) {
+        std::size_t widest = 0;
+        return WriteFoundCellsAvx512(out, values, block, from, separator, false, widest);
+    }
 #endif
     (void)out;
     (void)values;
     (void)block;
     (void)separator;
+    return from;
+}
+
+std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const ShortestBlock& block,
+                            std::size_t from, std::size_t& widest) {
+#if BW_SHORTEST_AVX512
+    if (from < values.size() && block.Found(from))
+        return WriteFoundCellsAvx512(out, values, block, from, '\0', true, widest);
+#endif
+    (void)out;
+    (void)values;
+    (void)block;
+    (void)widest;
     return from;
 }
 

@@ -35,9 +35,9 @@ struct ShortestBlock {
 };
 
 /// Finds the shortest decimals of `values` (kLanes at most) 16 at a time, on processors with
-/// AVX-512 (F, DQ, BW and VL): those of finite nonzero values below 2^29 whose digits need no more than 64-bit
-/// arithmetic, which is nearly every value a log holds. Finds none on other processors; the
-/// values not found are for WriteShortestFixed.
+/// AVX-512 (F, DQ, BW and VL): those of finite nonzero values below 2^29 whose digits need no more
+/// than 64-bit arithmetic, which is nearly every value a log holds. Finds none on other processors;
+/// the values not found are for WriteShortestFixed.
 void FindShortestDecimals(std::span<const float> values, ShortestBlock& block);
 
 /// WriteShortestFixed(out, value) for value `i` of a block that found it: the same bytes.
@@ -54,6 +54,11 @@ std::size_t WriteFoundFields(char*& out, std::span<const float> values, const Sh
 /// As WriteFoundFields, each value as `separator` then its text, with no padding.
 std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
                             std::size_t from, char separator);
+
+/// As WriteFoundCells, each value as its text's length in one byte, then the text; raises
+/// `widest` to the longest text written.
+std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const ShortestBlock& block,
+                            std::size_t from, std::size_t& widest);
 
 /// Hands `values` in order, kLanes at a time and fewer at the end, to `cells(part, block)`, with
 /// the block their decimals were looked for in (FindShortestDecimals).

@@ -384,17 +384,18 @@ class LasWriter::Store final : public RowSink {
         ++rows;
         if (used_ + maxRecord_ > capacity_) Spill();
         char* p = buffer_.get() + used_;
-        for (const float v : values) {
-            if (!std::isfinite(v)) {
-                *p++ = 0;
-                continue;
-            }
-            char* text = p + 1;
-            const char* end = FormatValue(text, v, decimals_);
-            const auto length = static_cast<std::size_t>(end - text);
-            widest = std::max(widest, length);
-            *p = static_cast<char>(length);
-            p = text + length;
+        if (decimals_ == kShortestDecimals) {
+            // Shortest texts: their decimals are found a block of values at a time, and the
+            // texts of those found are built in vector registers.
+            ForEachShortestBlock(values,
+                                 [&](std::span<const float> part, const ShortestBlock& block) {
+                                     for (std::size_t i = 0; i < part.size(); ++i) {
+                                         i = WriteFoundTexts(p, part, block, i, widest);
+                                         if (i < part.size()) p = Keep(p, part[i]);
+                                     }
+                                 });
+        } else {
+            for (const float v : values) p = Keep(p, v);
         }
         used_ = static_cast<std::size_t>(p - buffer_.get());
     }
@@ -440,6 +441,20 @@ class LasWriter::Store final : public RowSink {
     std::size_t widest = 0;  ///< the longest value text
 
   private:
+    // Keeps the text of `v` at `p` behind its length, 0 for the null value; returns the end.
+    char* Keep(char* p, float v) {
+        if (!std::isfinite(v)) {
+            *p = 0;
+            return p + 1;
+        }
+        char* text = p + 1;
+        const char* end = FormatValue(text, v, decimals_);
+        const auto length = static_cast<std::size_t>(end - text);
+        widest = std::max(widest, length);
+        *p = static_cast<char>(length);
+        return text + length;
+    }
+
     // Moves the buffered rows to the temporary file, creating it the first time.
     void Spill() {
         if (used_ == 0) return;

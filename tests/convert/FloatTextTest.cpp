@@ -322,17 +322,26 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
 #endif
 }
 
-// Fields and cells built from a block a run of values at a time: the bytes of each value's text
-// written one at a time, right-aligned in LAS fields of every width or after a CSV comma; a run
-// stops only at a value not found or too wide for its field, and nothing is written beyond 32
-// bytes from the last field's start.
+// Fields, cells and kept texts built from a block a run of values at a time: the bytes of each
+// value's text written one at a time, right-aligned in LAS fields of every width, after a CSV
+// comma, or behind its length in one byte as LAS rows kept back hold it; a run stops only at a
+// value not found or too wide for its field, it reports the longest text it kept, and nothing
+// is written beyond 32 bytes from the last field's start.
 TEST(ShortestValueText, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
     const std::vector<float> values = BlockTestValues();
     constexpr char kGuard = '#';
-    constexpr std::size_t kCsv = 0;  // a width of 0 stands for CSV cells
+    // Widths 0 and 99 stand for CSV cells and kept texts.
+    constexpr std::size_t kCsv = 0;
+    constexpr std::size_t kKept = 99;
     for (const std::size_t width :
-         {kCsv, std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{14}, std::size_t{15},
-          std::size_t{16}, std::size_t{21}, std::size_t{31}}) {
+         {kCsv, kKept, std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{14},
+          std::size_t{15}, std::size_t{16}, std::size_t{21}, std::size_t{31}}) {
+        // What one value is written as, in this layout.
+        auto layout = [&](const std::string& text) {
+            if (width == kCsv) return "," + text;
+            if (width == kKept) return static_cast<char>(text.size()) + text;
+            return " " + std::string(width - std::min(width, text.size()), ' ') + text;
+        };
         for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
             for (std::size_t at = 0; at + size <= values.size(); at += size) {
                 const std::span<const float> part(values.data() + at, size);
@@ -343,37 +352,40 @@ TEST(ShortestValueText, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
                 for (const float v : part) {
                     char text[kMaxShortestFixedChars];
                     texts.emplace_back(text, WriteShortestFixed(text, v));
-                    const std::string& t = texts.back();
-                    expected += width == kCsv
-                                    ? "," + t
-                                    : " " + std::string(width - std::min(width, t.size()), ' ') + t;
+                    expected += layout(texts.back());
                 }
                 std::vector<char> room(size * (kMaxShortestFixedChars + 1) + 32 + 16, kGuard);
                 char* p = room.data();
                 char* lastStart = p;
-                auto field = [&](std::size_t i) {
-                    return width == kCsv ? 1 + texts[i].size() : width + 1;
-                };
+                std::size_t widest = 0;
+                std::size_t longestWritten = 0;
                 for (std::size_t i = 0; i < size; ++i) {
                     const std::size_t from = i;
-                    i = width == kCsv ? WriteFoundCells(p, part, block, i, ',')
-                                      : WriteFoundFields(p, part, block, i, width);
-                    if (i > from) lastStart = p - field(i - 1);
+                    if (width == kCsv) {
+                        i = WriteFoundCells(p, part, block, i, ',');
+                    } else if (width == kKept) {
+                        i = WriteFoundTexts(p, part, block, i, widest);
+                    } else {
+                        i = WriteFoundFields(p, part, block, i, width);
+                    }
+                    for (std::size_t k = from; k < i; ++k)
+                        longestWritten = std::max(longestWritten, texts[k].size());
+                    if (i > from) lastStart = p - layout(texts[i - 1]).size();
                     if (i == size) break;
-                    ASSERT_TRUE(!block.Found(i) || (width != kCsv && texts[i].size() > width))
+                    ASSERT_TRUE(!block.Found(i) ||
+                                (width != kCsv && width != kKept && texts[i].size() > width))
                         << "a run stopped at a value it could write: bits " << std::hex
                         << std::bit_cast<std::uint32_t>(part[i]) << std::dec << " width " << width;
                     lastStart = p;
-                    const std::string one =
-                        width == kCsv
-                            ? "," + texts[i]
-                            : " " + std::string(width - std::min(width, texts[i].size()), ' ') +
-                                  texts[i];
+                    const std::string one = layout(texts[i]);
                     std::memcpy(p, one.data(), one.size());
                     p += one.size();
                 }
                 ASSERT_EQ(std::string(room.data(), p), expected)
                     << "width " << width << " block of " << size << " at " << at;
+                if (width == kKept) {
+                    EXPECT_EQ(widest, longestWritten);
+                }
                 const std::size_t written = static_cast<std::size_t>(lastStart - room.data()) + 32;
                 for (std::size_t k = std::max(written, static_cast<std::size_t>(p - room.data()));
                      k < room.size(); ++k) {

@@ -7,8 +7,9 @@
 // Usage: check_float_text [--decimals=N | --block] [--step=N] [--threads=N]
 //   --decimals  check N decimals (0 to 20) instead of the shortest form
 //   --block     check the shortest form found 16 values at a time (FindShortestDecimals, with
-//               WriteShortestFound, the rest by FormatValue), and the LAS fields and CSV cells
-//               built from the block (WriteFoundFields, WriteFoundCells), as the rows write them
+//               WriteShortestFound, the rest by FormatValue), and the LAS fields, CSV cells and
+//               kept texts built from the block (WriteFoundFields, WriteFoundCells,
+//               WriteFoundTexts), as the rows write them
 //   --step      check every Nth bit pattern only, for a quick trial run
 //   --threads   threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
@@ -93,10 +94,11 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
     return true;
 }
 
-// Checks the fields and cells built from `block` a run of values at a time (WriteFoundFields,
-// WriteFoundCells), as LAS and CSV rows write them: right-aligned in 15 characters (one store a
-// field; the widest texts do not fit and go one at a time) and in 31 (two stores), and after a
-// comma; the values not written by a run are written as their library text.
+// Checks the fields, cells and kept texts built from `block` a run of values at a time
+// (WriteFoundFields, WriteFoundCells, WriteFoundTexts), as LAS and CSV rows write them:
+// right-aligned in 15 characters (one store a field; the widest texts do not fit and go one at
+// a time) and in 31 (two stores), after a comma, and behind their length as LAS rows kept back
+// hold them; the values not written by a run are written as their library text.
 void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const float> values,
                  const bw::ShortestBlock& block) {
     std::string texts[bw::ShortestBlock::kLanes];
@@ -106,26 +108,37 @@ void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const 
             std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed);
         texts[lane].assign(text, r.ptr);
     }
+    // Widths 0 and 99 stand for CSV cells and the texts of LAS rows kept back.
     constexpr std::size_t kCsv = 0;
-    for (const std::size_t width : {std::size_t{15}, std::size_t{31}, kCsv}) {
+    constexpr std::size_t kKept = 99;
+    for (const std::size_t width : {std::size_t{15}, std::size_t{31}, kCsv, kKept}) {
         auto field = [&](std::size_t lane) {
             const std::string& t = texts[lane];
-            return width == kCsv ? "," + t
-                                 : " " + std::string(width - std::min(width, t.size()), ' ') + t;
+            if (width == kCsv) return "," + t;
+            if (width == kKept) return static_cast<char>(t.size()) + t;
+            return " " + std::string(width - std::min(width, t.size()), ' ') + t;
         };
+        std::size_t widest = 0;
+        std::size_t longest = 0;
         char room[bw::ShortestBlock::kLanes * (bw::kMaxValueChars + 1) + 32];
         char* p = room;
         char* starts[bw::ShortestBlock::kLanes + 1];
         for (std::size_t lane = 0; lane < values.size(); ++lane) {
             const std::size_t from = lane;
             char* const before = p;
-            lane = width == kCsv ? bw::WriteFoundCells(p, values, block, lane, ',')
-                                 : bw::WriteFoundFields(p, values, block, lane, width);
+            if (width == kCsv) {
+                lane = bw::WriteFoundCells(p, values, block, lane, ',');
+            } else if (width == kKept) {
+                lane = bw::WriteFoundTexts(p, values, block, lane, widest);
+            } else {
+                lane = bw::WriteFoundFields(p, values, block, lane, width);
+            }
             // The run's fields, by the lengths they must have.
             char* q = before;
             for (std::size_t i = from; i < lane; ++i) {
                 starts[i] = q;
                 q += field(i).size();
+                longest = std::max(longest, texts[i].size());
             }
             if (q != p) {
                 Report(shared, patterns[from], "(a run that ends elsewhere than its fields)",
@@ -139,6 +152,11 @@ void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const 
             p += one.size();
         }
         starts[values.size()] = p;
+        if (width == kKept && widest != longest) {
+            Report(shared, patterns[0],
+                   "(kept texts reported " + std::to_string(widest) + " as the longest)",
+                   std::to_string(longest));
+        }
         for (std::size_t lane = 0; lane < values.size(); ++lane) {
             const std::string expected = field(lane);
             const std::string actual(starts[lane], starts[lane + 1]);
