@@ -570,22 +570,17 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
     block.found = static_cast<std::uint32_t>(small | whole | narrow);
 }
 
-// How the texts of a block's found decimals are placed, worked out for all 16 at once. Each
-// decimal digits * 10^exponent is n * 10^-f for a whole number n below 2^30 and f >= 0; per lane:
+// How the texts of a block's found decimals are placed (ShortestBlock::Texts), worked out for
+// all 16 at once. Each decimal digits * 10^exponent is n * 10^-f for a whole number n below 2^30
+// and f >= 0; per lane:
 // - `digits`: words 2i and 2i + 1 hold n's ninth digit from the end (in the top byte) and its
 //   last eight (one per byte, the last in the top byte), so that value i's 16 bytes are its
 //   digits as byte values, the last in byte 15, and four values' are one 64-byte load;
 // - `shape`: bytes 4i to 4i + 3 hold its decimals written after the point (0: no point), its
 //   length without the sign, the last digits of n not written (zeros after the point), and
 //   its length again for a negative value or -128 (no distance) for a positive one;
-// - `total`: its characters with the sign;
-// - `ready`: the found values whose text fits the field.
-struct TextPlans {
-    alignas(64) std::uint64_t digits[2 * ShortestBlock::kLanes];
-    alignas(64) std::int8_t shape[4 * ShortestBlock::kLanes];
-    std::int8_t total[ShortestBlock::kLanes];
-    std::uint32_t ready = 0;
-};
+// - `total`: its characters with the sign.
+using TextPlans = ShortestBlock::Texts;
 
 // 10^0 to 10^9, then zeros, for a permute by exponent.
 constexpr std::uint32_t kTenPowers[16] = {1,      10,      100,      1000,      10000,
@@ -621,10 +616,9 @@ BW_TEXT_TARGET inline __m512i DigitBytes(__m512i halves) {
                   _mm512_sub_epi16(quarters, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
 }
 
-// `values`' plans (TextPlans) from their decimals in `block`; a text fits when it has no more
-// than `width` characters with its sign.
-BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, const ShortestBlock& block,
-                                    int width, TextPlans& plans) {
+// The plans of `values`' texts (block.texts) from their decimals in `block`.
+BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, ShortestBlock& block) {
+    TextPlans& plans = block.texts;
     const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
     const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
     const __m512i zero = _mm512_setzero_si512();
@@ -699,8 +693,6 @@ BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, const Shortes
         _mm512_or_si512(_mm512_slli_epi32(dropped, 16), _mm512_slli_epi32(minus, 24)));
     _mm512_storeu_si512(plans.shape, shape);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(plans.total), _mm512_cvtepi32_epi8(total));
-    const __mmask16 fits = _mm512_cmple_epi32_mask(total, _mm512_set1_epi32(width));
-    plans.ready = static_cast<std::uint32_t>(block.found & live & fits);
 }
 
 // Sixteen characters of the text of value `i` of `plans`, byte k being the one at distance[k]
@@ -776,17 +768,20 @@ BW_TEXT_TARGET inline void Store16(char* p, __m128i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
 }
 
-// The values from `from` on that are ready, up to the first that is not.
-inline std::size_t ReadyEnd(const TextPlans& plans, std::size_t from) {
-    return from + static_cast<std::size_t>(std::countr_one(plans.ready >> from));
+// The end of the run from `from` on of found values whose texts have no more than `most`
+// characters with their sign.
+BW_TEXT_TARGET inline std::size_t RunEnd(const ShortestBlock& block, std::size_t from, int most) {
+    const __mmask16 fits =
+        _mm_cmple_epi8_mask(_mm_load_si128(reinterpret_cast<const __m128i*>(block.texts.total)),
+                            _mm_set1_epi8(static_cast<char>(most)));
+    const std::uint32_t ready = block.found & fits;
+    return from + static_cast<std::size_t>(std::countr_one(ready >> from));
 }
 
-BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, std::span<const float> values,
-                                                  const ShortestBlock& block, std::size_t from,
-                                                  std::size_t width) {
-    TextPlans plans;
-    PlanTextsAvx512(values, block, static_cast<int>(width), plans);
-    const std::size_t end = ReadyEnd(plans, from);
+BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, const ShortestBlock& block,
+                                                  std::size_t from, std::size_t width) {
+    const TextPlans& plans = block.texts;
+    const std::size_t end = RunEnd(block, from, static_cast<int>(width));
     // Byte k of a field's 32 is at distance width - k from the field's last character.
     const __m128i near = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(width)), ByteIndexes());
     const __m128i far = _mm_sub_epi8(near, _mm_set1_epi8(16));
@@ -815,13 +810,11 @@ BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, std::span<const fl
 
 // Each value's text after `separator`, or with `lengths` after its length in one byte, the
 // longest text then raising `widest`.
-BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, std::span<const float> values,
-                                                 const ShortestBlock& block, std::size_t from,
-                                                 char separator, bool lengths,
+BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, const ShortestBlock& block,
+                                                 std::size_t from, char separator, bool lengths,
                                                  std::size_t& widest) {
-    TextPlans plans;
-    PlanTextsAvx512(values, block, 127, plans);
-    const std::size_t end = ReadyEnd(plans, from);
+    const TextPlans& plans = block.texts;
+    const std::size_t end = RunEnd(block, from, 127);
     const __m128i indexes = ByteIndexes();
     const __m128i separators = _mm_set1_epi8(separator);
     char* p = out;
@@ -888,6 +881,8 @@ void FindShortestDecimals(std::span<const float> values, ShortestBlock& block) {
     static const bool supported = ShortestAvx512Supported();
     if (supported) {
         FindShortestDecimalsAvx512(values, block);
+        // The texts are planned once for the block, however many runs write them.
+        if (block.found != 0) PlanTextsAvx512(values, block);
         return;
     }
 #endif
@@ -908,7 +903,7 @@ std::size_t WriteFoundFields(char*& out, std::span<const float> values, const Sh
     // Only the AVX-512 search finds decimals, so a found one means the processor has what the
     // placing needs.
     if (from < values.size() && block.Found(from))
-        return WriteFoundFieldsAvx512(out, values, block, from, width);
+        return WriteFoundFieldsAvx512(out, block, from, width);
 #endif
     (void)out;
     (void)values;
@@ -922,7 +917,7 @@ std::size_t WriteFoundCells(char*& out, std::span<const float> values, const Sho
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from)) {
         std::size_t widest = 0;
-        return WriteFoundCellsAvx512(out, values, block, from, separator, false, widest);
+        return WriteFoundCellsAvx512(out, block, from, separator, false, widest);
     }
 #endif
     (void)out;
@@ -936,7 +931,7 @@ std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const Sho
                             std::size_t from, std::size_t& widest) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from))
-        return WriteFoundCellsAvx512(out, values, block, from, '\0', true, widest);
+        return WriteFoundCellsAvx512(out, block, from, '\0', true, widest);
 #endif
     (void)out;
     (void)values;

@@ -30,6 +30,15 @@ struct ShortestBlock {
     std::uint32_t digits[kLanes];
     std::int32_t exponents[kLanes];
 
+    /// How the texts of the found decimals are laid out, worked out with them for the writers
+    /// below (see FloatText.cpp).
+    struct Texts {
+        alignas(64) std::uint64_t digits[2 * kLanes];
+        alignas(64) std::int8_t shape[4 * kLanes];
+        alignas(16) std::int8_t total[kLanes];
+    };
+    Texts texts;
+
     /// True when value `i`'s decimal was found.
     bool Found(std::size_t i) const { return ((found >> i) & 1u) != 0; }
 };
