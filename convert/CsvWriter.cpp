@@ -69,10 +69,6 @@ bool SqueezeInVectors() {
 }
 #endif
 
-char* SqueezeBlanks(char* out, const char* in, std::size_t size) {
-    return detail::SqueezeBlanks(out, in, size, SqueezeInVectors());
-}
-
 }  // namespace
 
 char* detail::SqueezeBlanks(char* out, const char* in, std::size_t size, bool vectors) {
@@ -191,7 +187,8 @@ void CsvRows::Values(std::span<const float> values) {
     } else if (decimals_ == 3 && AllFinite(values)) {
         cells_.resize(values.size() * kMaxFixed3Cell);
         const char* end = FormatFixed3Cells(cells_.data(), values, kFixed3CellWidth, ",");
-        p = SqueezeBlanks(p, cells_.data(), static_cast<std::size_t>(end - cells_.data()));
+        p = detail::SqueezeBlanks(p, cells_.data(), static_cast<std::size_t>(end - cells_.data()),
+                                  true);
     } else {
         for (const float v : values) {
             *p++ = ',';

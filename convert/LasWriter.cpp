@@ -274,8 +274,7 @@ class LasWriter::Stream final : public RowSink {
                                  [&](std::span<const float> part, const ShortestBlock& block) {
                                      for (std::size_t i = 0; i < part.size(); ++i) {
                                          i = WriteFoundFields(p, part, block, i, width_);
-                                         if (i < part.size())
-                                             p = QuickField(p, part[i], index, &block, i);
+                                         if (i < part.size()) p = QuickField(p, part[i], index);
                                      }
                                  });
         } else if (quick) {
@@ -306,15 +305,10 @@ class LasWriter::Stream final : public RowSink {
     // The separator and field of `v` in row `index` at `p`, and kQuickField - width_ - 1 bytes
     // of slack after them: the field is cut from the blanks in front of the value's text, so
     // that neither its padding nor its text costs a call of its own length.
-    // With `block`, value `lane` of it, whose decimal it may have found.
-    char* QuickField(char* p, float v, std::uint64_t index, const ShortestBlock* block = nullptr,
-                     std::size_t lane = 0) {
+    char* QuickField(char* p, float v, std::uint64_t index) {
         char* const text = padded_ + kQuickField;
         std::size_t length = kLasNull.size();
-        if (block != nullptr && block->Found(lane)) {
-            length = static_cast<std::size_t>(WriteShortestFound(text, v, *block, lane) - text);
-            if (length > width_) TooWide(index);
-        } else if (std::isfinite(v)) {
+        if (std::isfinite(v)) {
             length = static_cast<std::size_t>(FormatValue(text, v, decimals_) - text);
             if (length > width_) TooWide(index);
         } else {
