@@ -50,8 +50,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) char* SqueezeBlanksVbmi2
         const __mmask64 live = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
         const __m512i bytes = _mm512_maskz_loadu_epi8(live, in + at);
         const __mmask64 kept = _mm512_mask_cmpneq_epi8_mask(live, bytes, blanks);
-        _mm512_mask_compressstoreu_epi8(out, kept, bytes);
-        out += __builtin_popcountll(kept);
+        // Compressed in a register and stored under a mask: a compressing store to memory is
+        // microcoded on some processors (Zen 4) and costs a hundred cycles or more.
+        const int count = __builtin_popcountll(kept);
+        const __mmask64 filled = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+        _mm512_mask_storeu_epi8(out, filled, _mm512_maskz_compress_epi8(kept, bytes));
+        out += count;
     }
     return out;
 }
