@@ -164,31 +164,34 @@ void ShortestToChars(benchmark::State& state) {
 }
 BENCHMARK(ShortestToChars)->Arg(0)->Arg(1);
 
-// Shortest values as the LAS and CSV rows write them: decimals found 16 at a time, then each
-// text written from its decimal one by one (Arg 2: 0) or the fields built in vector registers
-// (1); right-aligned in LAS fields of 15 characters (Arg 1: 0) or after a comma (1).
-void ShortestBlocks(benchmark::State& state) {
+// Values as the LAS and CSV rows write them: decimals found 16 at a time, then each text
+// written one by one (Arg 2: 0; the shortest from its decimal) or the fields built in vector
+// registers (1); right-aligned in LAS fields of 15 characters (Arg 1: 0) or after a comma (1);
+// the shortest texts (Arg 3: -1) or two decimals (2).
+void DecimalBlocks(benchmark::State& state) {
     const std::vector<float>& rows = Rows(state.range(0));
     const bool las = state.range(1) == 0;
     const bool vector = state.range(2) == 1;
+    const int decimals = static_cast<int>(state.range(3));
+    const bool shortest = decimals == bw::kShortestDecimals;
     constexpr std::size_t kWidth = 15;
     std::vector<char> out(kCurves * (bw::kMaxValueChars + 1) + 32);
-    char text[bw::kMaxShortestFixedChars];
+    char text[bw::kMaxValueChars];
     for (auto _ : state) {
         for (std::size_t r = 0; r < kRows; ++r) {
             char* p = out.data();
-            bw::ForEachShortestBlock(
-                std::span<const float>(&rows[r * kCurves], kCurves),
-                [&](std::span<const float> part, const bw::ShortestBlock& block) {
+            bw::ForEachDecimalBlock(
+                std::span<const float>(&rows[r * kCurves], kCurves), decimals,
+                [&](std::span<const float> part, const bw::DecimalBlock& block) {
                     for (std::size_t i = 0; i < part.size(); ++i) {
                         if (vector) {
                             i = las ? bw::WriteFoundFields(p, part, block, i, kWidth)
                                     : bw::WriteFoundCells(p, part, block, i, ',');
                             if (i == part.size()) break;
                         }
-                        const char* end =
-                            block.Found(i) ? bw::WriteShortestFound(text, part[i], block, i)
-                                           : bw::FormatValue(text, part[i], bw::kShortestDecimals);
+                        const char* end = shortest && block.Found(i)
+                                              ? bw::WriteShortestFound(text, part[i], block, i)
+                                              : bw::FormatValue(text, part[i], decimals);
                         const auto length = static_cast<std::size_t>(end - text);
                         if (las) {
                             std::memset(p, ' ', kWidth + 1 - length);
@@ -205,9 +208,11 @@ void ShortestBlocks(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    SetLabel(state, las ? ", LAS fields" : ", CSV cells");
+    const std::string label =
+        std::string(las ? ", LAS fields" : ", CSV cells") + (shortest ? "" : ", two decimals");
+    SetLabel(state, label.c_str());
 }
-BENCHMARK(ShortestBlocks)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+BENCHMARK(DecimalBlocks)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {bw::kShortestDecimals, 2}});
 
 // --decimals 3, the table's formatter through FormatValue, and --decimals 2.
 void ThreeDecimalValues(benchmark::State& state) {

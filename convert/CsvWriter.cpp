@@ -177,22 +177,23 @@ void CsvRows::Values(std::span<const float> values) {
         return;
     }
     char* p = out_.Reserve(room);
-    if (decimals_ == kShortestDecimals) {
-        // Shortest texts: their decimals are found a block of values at a time.
-        ForEachShortestBlock(values, [&](std::span<const float> part, const ShortestBlock& block) {
-            for (std::size_t i = 0; i < part.size(); ++i) {
-                i = WriteFoundCells(p, part, block, i, ',');
-                if (i < part.size()) {
-                    *p++ = ',';
-                    p = Cell(p, part[i], decimals_);
-                }
-            }
-        });
-    } else if (decimals_ == 3 && AllFinite(values)) {
+    if (decimals_ == 3 && AllFinite(values)) {
         cells_.resize(values.size() * kMaxFixed3Cell);
         const char* end = FormatFixed3Cells(cells_.data(), values, kFixed3CellWidth, ",");
         p = detail::SqueezeBlanks(p, cells_.data(), static_cast<std::size_t>(end - cells_.data()),
                                   true);
+    } else if (DecimalsFoundInBlocks(decimals_)) {
+        // Their decimals are found a block of values at a time.
+        ForEachDecimalBlock(values, decimals_,
+                            [&](std::span<const float> part, const DecimalBlock& block) {
+                                for (std::size_t i = 0; i < part.size(); ++i) {
+                                    i = WriteFoundCells(p, part, block, i, ',');
+                                    if (i < part.size()) {
+                                        *p++ = ',';
+                                        p = Cell(p, part[i], decimals_);
+                                    }
+                                }
+                            });
     } else {
         for (const float v : values) {
             *p++ = ',';

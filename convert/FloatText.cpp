@@ -507,8 +507,8 @@ BW_SHORTEST_TARGET inline __m512i Widened(__m512i v, int h) {
 }
 
 BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values,
-                                                   ShortestBlock& block) {
-    const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
+                                                   DecimalBlock& block) {
+    const std::size_t count = std::min(values.size(), DecimalBlock::kLanes);
     const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
@@ -570,7 +570,7 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
     block.found = static_cast<std::uint32_t>(small | whole | narrow);
 }
 
-// How the texts of a block's found decimals are placed (ShortestBlock::Texts), worked out for
+// How the texts of a block's found decimals are placed (DecimalBlock::Texts), worked out for
 // all 16 at once. Each decimal digits * 10^exponent is n * 10^-f for a whole number n below 2^30
 // and f >= 0; per lane:
 // - `digits`: words 2i and 2i + 1 hold n's ninth digit from the end (in the top byte) and its
@@ -580,7 +580,7 @@ BW_SHORTEST_TARGET void FindShortestDecimalsAvx512(std::span<const float> values
 //   length without the sign, the last digits of n not written (zeros after the point), and
 //   its length again for a negative value or -128 (no distance) for a positive one;
 // - `total`: its characters with the sign.
-using TextPlans = ShortestBlock::Texts;
+using TextPlans = DecimalBlock::Texts;
 
 // 10^0 to 10^9, then zeros, for a permute by exponent.
 constexpr std::uint32_t kTenPowers[16] = {1,      10,      100,      1000,      10000,
@@ -616,10 +616,12 @@ BW_TEXT_TARGET inline __m512i DigitBytes(__m512i halves) {
                   _mm512_sub_epi16(quarters, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
 }
 
-// The plans of `values`' texts (block.texts) from their decimals in `block`.
-BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, ShortestBlock& block) {
+// The plans of `values`' texts (block.texts) from their decimals in `block`; with kKeepZeros,
+// the trailing zeros of fixed decimals are written too.
+template <bool kKeepZeros>
+BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, DecimalBlock& block) {
     TextPlans& plans = block.texts;
-    const std::size_t count = std::min(values.size(), ShortestBlock::kLanes);
+    const std::size_t count = std::min(values.size(), DecimalBlock::kLanes);
     const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i bits = _mm512_maskz_loadu_epi32(live, values.data());
@@ -663,7 +665,8 @@ BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, ShortestBlock
         const __m512i bottom = _mm512_srli_epi64(Log2OfDigitBytes(lowest), 3);
         const __m512i zeros = _mm512_mask_sub_epi64(eight, any, _mm512_set1_epi64(7), top);
         const __m512i leading = _mm512_mask_mov_epi64(eight, any, bottom);
-        // Nine digits with a ninth, else eight less the leading zeros (n is not zero).
+        // Nine digits with a ninth, else eight less the leading zeros (none for n = 0, which
+        // fixed decimals can have: its text still has its one digit before the point).
         const __mmask8 nine = _mm512_test_epi64_mask(first, first);
         const __m512i digitCount =
             _mm512_mask_mov_epi64(_mm512_sub_epi64(eight, leading), nine, _mm512_set1_epi64(9));
@@ -676,7 +679,7 @@ BW_TEXT_TARGET void PlanTextsAvx512(std::span<const float> values, ShortestBlock
         _mm512_inserti32x8(_mm512_castsi256_si512(countHalves[0]), countHalves[1], 1);
 
     const __m512i one = _mm512_set1_epi32(1);
-    const __m512i dropped = _mm512_min_epi32(zeros, f);
+    const __m512i dropped = kKeepZeros ? zero : _mm512_min_epi32(zeros, f);
     const __m512i decimals = _mm512_sub_epi32(f, dropped);
     const __mmask16 point = _mm512_test_epi32_mask(decimals, decimals);
     // At least one digit before the point: "0.25".
@@ -770,7 +773,7 @@ BW_TEXT_TARGET inline void Store16(char* p, __m128i bytes) {
 
 // The end of the run from `from` on of found values whose texts have no more than `most`
 // characters with their sign.
-BW_TEXT_TARGET inline std::size_t RunEnd(const ShortestBlock& block, std::size_t from, int most) {
+BW_TEXT_TARGET inline std::size_t RunEnd(const DecimalBlock& block, std::size_t from, int most) {
     const __mmask16 fits =
         _mm_cmple_epi8_mask(_mm_load_si128(reinterpret_cast<const __m128i*>(block.texts.total)),
                             _mm_set1_epi8(static_cast<char>(most)));
@@ -778,7 +781,7 @@ BW_TEXT_TARGET inline std::size_t RunEnd(const ShortestBlock& block, std::size_t
     return from + static_cast<std::size_t>(std::countr_one(ready >> from));
 }
 
-BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, const ShortestBlock& block,
+BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, const DecimalBlock& block,
                                                   std::size_t from, std::size_t width) {
     const TextPlans& plans = block.texts;
     const std::size_t end = RunEnd(block, from, static_cast<int>(width));
@@ -810,7 +813,7 @@ BW_TEXT_TARGET std::size_t WriteFoundFieldsAvx512(char*& out, const ShortestBloc
 
 // Each value's text after `separator`, or with `lengths` after its length in one byte, the
 // longest text then raising `widest`.
-BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, const ShortestBlock& block,
+BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, const DecimalBlock& block,
                                                  std::size_t from, char separator, bool lengths,
                                                  std::size_t& widest) {
     const TextPlans& plans = block.texts;
@@ -862,6 +865,42 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, const ShortestBlock
     return end;
 }
 
+// 10^0 to 10^kMaxBlockDecimals as doubles.
+constexpr double kTenPowersOfDouble[kMaxBlockDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                              1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The fixed decimals of `values`, n × 10^-decimals with n below 10^9. A float is m × 2^e with
+// m below 2^24, and 10^d is 5^d × 2^d with 5^d below 2^21 for d up to 9: their product has 45
+// significant bits, so the double product is the value times 10^d exactly, and rounding it to
+// a whole number (to nearest, ties to even, fixed in the instruction whatever the processor's
+// mode) is WriteFixedDecimals' rounding of the exact value.
+BW_TEXT_TARGET void FindFixedDecimalsAvx512(std::span<const float> values, int decimals,
+                                            DecimalBlock& block) {
+    const std::size_t count = std::min(values.size(), DecimalBlock::kLanes);
+    const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
+    const __m512 floats = _mm512_maskz_loadu_ps(live, values.data());
+    const __m512d scale = _mm512_set1_pd(kTenPowersOfDouble[decimals]);
+    __m256i halves[2];
+    __mmask16 fits = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256 half = h == 0 ? _mm512_castps512_ps256(floats)
+                                   : _mm256_castpd_ps(_mm512_extractf64x4_pd(
+                                         _mm512_castps_pd(floats), 1));
+        const __m512d n = _mm512_abs_pd(_mm512_roundscale_pd(
+            _mm512_mul_pd(_mm512_cvtps_pd(half), scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        // Ordered: NaN and infinities do not fit.
+        const __mmask8 fit = _mm512_cmp_pd_mask(n, _mm512_set1_pd(999999999.0), _CMP_LE_OQ);
+        fits |= static_cast<__mmask16>(static_cast<unsigned>(fit) << (8 * h));
+        halves[h] = _mm512_maskz_cvttpd_epi32(fit, n);
+    }
+    const __m512i digits =
+        _mm512_inserti32x8(_mm512_castsi256_si512(halves[0]), halves[1], 1);
+    _mm512_storeu_si512(block.digits, digits);
+    _mm512_storeu_si512(block.exponents, _mm512_set1_epi32(-decimals));
+    block.found = static_cast<std::uint32_t>(live & fits);
+    if (block.found != 0) PlanTextsAvx512<true>(values, block);
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -876,13 +915,13 @@ bool ShortestAvx512Supported() {
 }  // namespace
 #endif  // BW_SHORTEST_AVX512
 
-void FindShortestDecimals(std::span<const float> values, ShortestBlock& block) {
+void FindShortestDecimals(std::span<const float> values, DecimalBlock& block) {
 #if BW_SHORTEST_AVX512
     static const bool supported = ShortestAvx512Supported();
     if (supported) {
         FindShortestDecimalsAvx512(values, block);
         // The texts are planned once for the block, however many runs write them.
-        if (block.found != 0) PlanTextsAvx512(values, block);
+        if (block.found != 0) PlanTextsAvx512<false>(values, block);
         return;
     }
 #endif
@@ -890,14 +929,27 @@ void FindShortestDecimals(std::span<const float> values, ShortestBlock& block) {
     block.found = 0;
 }
 
-char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std::size_t i) {
+void FindFixedDecimals(std::span<const float> values, int decimals, DecimalBlock& block) {
+#if BW_SHORTEST_AVX512
+    static const bool supported = ShortestAvx512Supported();
+    if (supported && decimals >= 0 && decimals <= kMaxBlockDecimals) {
+        FindFixedDecimalsAvx512(values, decimals, block);
+        return;
+    }
+#endif
+    (void)values;
+    (void)decimals;
+    block.found = 0;
+}
+
+char* WriteShortestFound(char* out, float value, const DecimalBlock& block, std::size_t i) {
     // The sign as WriteShortestFixed writes it; the block holds only finite nonzero values.
     *out = '-';
     out += std::bit_cast<std::uint32_t>(value) >> 31;
     return WriteDecimal(out, block.digits[i], block.exponents[i]);
 }
 
-std::size_t WriteFoundFields(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundFields(char*& out, std::span<const float> values, const DecimalBlock& block,
                              std::size_t from, std::size_t width) {
 #if BW_SHORTEST_AVX512
     // Only the AVX-512 search finds decimals, so a found one means the processor has what the
@@ -912,7 +964,7 @@ std::size_t WriteFoundFields(char*& out, std::span<const float> values, const Sh
     return from;
 }
 
-std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundCells(char*& out, std::span<const float> values, const DecimalBlock& block,
                             std::size_t from, char separator) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from)) {
@@ -927,7 +979,7 @@ std::size_t WriteFoundCells(char*& out, std::span<const float> values, const Sho
     return from;
 }
 
-std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const DecimalBlock& block,
                             std::size_t from, std::size_t& widest) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from))

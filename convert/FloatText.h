@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "NumberFormat.h"
+
 namespace bw {
 
 /// Room that WriteShortestFixed and WriteFixedDecimals need: a sign, "0.", 44 zeros and a digit
@@ -21,10 +23,10 @@ inline constexpr std::size_t kMaxShortestFixedChars = 64;
 /// overwritten. Returns the end of what was written.
 char* WriteShortestFixed(char* out, float value);
 
-/// The decimals of the shortest texts of up to kLanes values, found at once: where bit i of
-/// `found` is set, digits[i] × 10^exponents[i] is the decimal WriteShortestFixed writes for
-/// value i, and WriteShortestFound writes its text.
-struct ShortestBlock {
+/// The decimals of the texts of up to kLanes values, found at once: where bit i of `found` is
+/// set, digits[i] × 10^exponents[i] is the decimal of value i's text (the shortest, which
+/// WriteShortestFound writes, or with fixed decimals), and the writers below build its text.
+struct DecimalBlock {
     static constexpr std::size_t kLanes = 16;
     std::uint32_t found = 0;
     std::uint32_t digits[kLanes];
@@ -47,37 +49,58 @@ struct ShortestBlock {
 /// AVX-512 (F, DQ, BW and VL): those of finite nonzero values below 2^29 whose digits need no more
 /// than 64-bit arithmetic, which is nearly every value a log holds. Finds none on other processors;
 /// the values not found are for WriteShortestFixed.
-void FindShortestDecimals(std::span<const float> values, ShortestBlock& block);
+void FindShortestDecimals(std::span<const float> values, DecimalBlock& block);
 
-/// WriteShortestFixed(out, value) for value `i` of a block that found it: the same bytes.
-char* WriteShortestFound(char* out, float value, const ShortestBlock& block, std::size_t i);
+/// Finds the decimals of `values` (kLanes at most) rounded to `decimals` decimals, as
+/// WriteFixedDecimals rounds them, 16 at a time on processors with AVX-512 (F, DQ, BW and VL):
+/// those of finite values with 0 to kMaxBlockDecimals decimals whose text has at most nine
+/// digits. Finds none otherwise; the values not found are for WriteFixedDecimals.
+void FindFixedDecimals(std::span<const float> values, int decimals, DecimalBlock& block);
+
+/// The most decimals FindFixedDecimals finds values for.
+inline constexpr int kMaxBlockDecimals = 9;
+
+/// WriteShortestFixed(out, value) for value `i` of a block whose shortest decimals were found
+/// (FindShortestDecimals) and that found it: the same bytes.
+char* WriteShortestFound(char* out, float value, const DecimalBlock& block, std::size_t i);
 
 /// Writes value `from` of `values` and those after it, whose decimals `block` looked for, while
 /// their decimals were found and their texts fit: each as one blank and WriteShortestFixed's
 /// text right-aligned in `width` characters (1 to 31). Up to 32 bytes are written from each
 /// field's start, past its end. Moves `out` past the fields; returns the place of the first
 /// value not written, values.size() when all were.
-std::size_t WriteFoundFields(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundFields(char*& out, std::span<const float> values, const DecimalBlock& block,
                              std::size_t from, std::size_t width);
 
 /// As WriteFoundFields, each value as `separator` then its text, with no padding.
-std::size_t WriteFoundCells(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundCells(char*& out, std::span<const float> values, const DecimalBlock& block,
                             std::size_t from, char separator);
 
 /// As WriteFoundCells, each value as its text's length in one byte, then the text; raises
 /// `widest` to the longest text written.
-std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const ShortestBlock& block,
+std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const DecimalBlock& block,
                             std::size_t from, std::size_t& widest);
 
+/// Whether ForEachDecimalBlock can find values' decimals for `decimals` (kShortestDecimals, or
+/// 0 to kMaxBlockDecimals) on some processors: otherwise they are written one by one.
+constexpr bool DecimalsFoundInBlocks(int decimals) {
+    return decimals == kShortestDecimals || (decimals >= 0 && decimals <= kMaxBlockDecimals);
+}
+
 /// Hands `values` in order, kLanes at a time and fewer at the end, to `cells(part, block)`, with
-/// the block their decimals were looked for in (FindShortestDecimals).
+/// the block their decimals were looked for in: the shortest (FindShortestDecimals) for
+/// kShortestDecimals, otherwise that many (FindFixedDecimals).
 template <typename Cells>
-void ForEachShortestBlock(std::span<const float> values, Cells&& cells) {
-    for (std::size_t at = 0; at < values.size(); at += ShortestBlock::kLanes) {
+void ForEachDecimalBlock(std::span<const float> values, int decimals, Cells&& cells) {
+    for (std::size_t at = 0; at < values.size(); at += DecimalBlock::kLanes) {
         const std::span<const float> part =
-            values.subspan(at, std::min(ShortestBlock::kLanes, values.size() - at));
-        ShortestBlock block;
-        FindShortestDecimals(part, block);
+            values.subspan(at, std::min(DecimalBlock::kLanes, values.size() - at));
+        DecimalBlock block;
+        if (decimals == kShortestDecimals) {
+            FindShortestDecimals(part, block);
+        } else {
+            FindFixedDecimals(part, decimals, block);
+        }
         cells(part, block);
     }
 }

@@ -266,12 +266,12 @@ class LasWriter::Stream final : public RowSink {
         const bool quick =
             fieldRoom <= kQuickField && room + kQuickField <= OutputBuffer::kMaxReserve;
         char* p = Field(out_.Reserve(quick ? room + kQuickField : room), depthText, width_);
-        if (quick && decimals_ == kShortestDecimals) {
-            // Shortest texts: their decimals are found a block of values at a time, and the
-            // fields of those found are built in vector registers; the others, and a found
-            // value too wide for its field, which fails the row, go one by one.
-            ForEachShortestBlock(values,
-                                 [&](std::span<const float> part, const ShortestBlock& block) {
+        if (quick && DecimalsFoundInBlocks(decimals_)) {
+            // Their decimals are found a block of values at a time, and the fields of those
+            // found are built in vector registers; the others, and a found value too wide for
+            // its field, which fails the row, go one by one.
+            ForEachDecimalBlock(values, decimals_,
+                                 [&](std::span<const float> part, const DecimalBlock& block) {
                                      for (std::size_t i = 0; i < part.size(); ++i) {
                                          i = WriteFoundFields(p, part, block, i, width_);
                                          if (i < part.size()) p = QuickField(p, part[i], index);
@@ -378,11 +378,11 @@ class LasWriter::Store final : public RowSink {
         ++rows;
         if (used_ + maxRecord_ > capacity_) Spill();
         char* p = buffer_.get() + used_;
-        if (decimals_ == kShortestDecimals) {
-            // Shortest texts: their decimals are found a block of values at a time, and the
-            // texts of those found are built in vector registers.
-            ForEachShortestBlock(values,
-                                 [&](std::span<const float> part, const ShortestBlock& block) {
+        if (DecimalsFoundInBlocks(decimals_)) {
+            // Their decimals are found a block of values at a time, and the texts of those
+            // found are built in vector registers.
+            ForEachDecimalBlock(values, decimals_,
+                                 [&](std::span<const float> part, const DecimalBlock& block) {
                                      for (std::size_t i = 0; i < part.size(); ++i) {
                                          i = WriteFoundTexts(p, part, block, i, widest);
                                          if (i < part.size()) p = Keep(p, part[i]);

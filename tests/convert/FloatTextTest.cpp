@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -290,9 +291,9 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
     const std::vector<float> values = BlockTestValues();
     std::size_t found = 0;
     std::size_t offered = 0;
-    for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
+    for (std::size_t size = 1; size <= DecimalBlock::kLanes; ++size) {
         for (std::size_t at = 0; at + size <= values.size(); at += size) {
-            ShortestBlock block;
+            DecimalBlock block;
             FindShortestDecimals({values.data() + at, size}, block);
             EXPECT_EQ(block.found >> size, 0u) << "a lane beyond the block was found";
             for (std::size_t i = 0; i < size; ++i) {
@@ -322,75 +323,148 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
 #endif
 }
 
+// Looks for the decimals of `part` as the rows do: the shortest, or `decimals` of them.
+void FindDecimals(std::span<const float> part, int decimals, DecimalBlock& block) {
+    if (decimals == kShortestDecimals) {
+        FindShortestDecimals(part, block);
+    } else {
+        FindFixedDecimals(part, decimals, block);
+    }
+}
+
+// The text of `v` written one at a time, as the rows write a value not found.
+std::string OneText(float v, int decimals) {
+    char text[kMaxShortestFixedChars];
+    return {text, decimals == kShortestDecimals ? WriteShortestFixed(text, v)
+                                                : WriteFixedDecimals(text, v, decimals)};
+}
+
+bool HasAvx512ForBlocks() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+// Values whose fixed decimals round to a tie, to zero with a sign, and to either side of nine
+// digits, beside the shortest texts' values.
+std::vector<float> FixedBlockTestValues() {
+    std::vector<float> values = BlockTestValues();
+    for (const float v : {0.125f, 0.375f, -0.625f, 2.5f, 3.5f, -0.5f, 0.5f, -0.001f, 0.004f,
+                          0.005f, 9999999.0f, -9999999.0f, 10000000.0f, 999999936.0f,
+                          1000000000.0f, 0.99999994f, 1.0f, 99999.99f, 100000.0f, 999.99994f}) {
+        values.push_back(v);
+    }
+    return values;
+}
+
 // Fields, cells and kept texts built from a block a run of values at a time: the bytes of each
-// value's text written one at a time, right-aligned in LAS fields of every width, after a CSV
-// comma, or behind its length in one byte as LAS rows kept back hold it; a run stops only at a
-// value not found or too wide for its field, it reports the longest text it kept, and nothing
-// is written beyond 32 bytes from the last field's start.
-TEST(ShortestValueText, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
-    const std::vector<float> values = BlockTestValues();
+// value's text written one at a time (the shortest, or with fixed decimals), right-aligned in
+// LAS fields of every width, after a CSV comma, or behind its length in one byte as LAS rows
+// kept back hold it; a run stops only at a value not found or too wide for its field, it
+// reports the longest text it kept, and nothing is written beyond 32 bytes from the last
+// field's start.
+TEST(DecimalBlocks, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
+    const std::vector<float> values = FixedBlockTestValues();
     constexpr char kGuard = '#';
     // Widths 0 and 99 stand for CSV cells and kept texts.
     constexpr std::size_t kCsv = 0;
     constexpr std::size_t kKept = 99;
-    for (const std::size_t width :
-         {kCsv, kKept, std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{14},
-          std::size_t{15}, std::size_t{16}, std::size_t{21}, std::size_t{31}}) {
-        // What one value is written as, in this layout.
-        auto layout = [&](const std::string& text) {
-            if (width == kCsv) return "," + text;
-            if (width == kKept) return static_cast<char>(text.size()) + text;
-            return " " + std::string(width - std::min(width, text.size()), ' ') + text;
-        };
-        for (std::size_t size = 1; size <= ShortestBlock::kLanes; ++size) {
-            for (std::size_t at = 0; at + size <= values.size(); at += size) {
-                const std::span<const float> part(values.data() + at, size);
-                ShortestBlock block;
-                FindShortestDecimals(part, block);
-                std::string expected;
-                std::vector<std::string> texts;
-                for (const float v : part) {
-                    char text[kMaxShortestFixedChars];
-                    texts.emplace_back(text, WriteShortestFixed(text, v));
-                    expected += layout(texts.back());
-                }
-                std::vector<char> room(size * (kMaxShortestFixedChars + 1) + 32 + 16, kGuard);
-                char* p = room.data();
-                char* lastStart = p;
-                std::size_t widest = 0;
-                std::size_t longestWritten = 0;
-                for (std::size_t i = 0; i < size; ++i) {
-                    const std::size_t from = i;
-                    if (width == kCsv) {
-                        i = WriteFoundCells(p, part, block, i, ',');
-                    } else if (width == kKept) {
-                        i = WriteFoundTexts(p, part, block, i, widest);
-                    } else {
-                        i = WriteFoundFields(p, part, block, i, width);
+    const std::vector<std::size_t> allWidths = {kCsv, kKept, 1, 4, 9, 14, 15, 16, 21, 31};
+    // Texts with fixed decimals have twelve characters at most when found.
+    const std::vector<std::size_t> fixedWidths = {kCsv, kKept, 1, 4, 9, 12, 15, 16};
+    for (const int decimals : {kShortestDecimals, 0, 1, 2, 3, 5, 9}) {
+        const bool shortest = decimals == kShortestDecimals;
+        for (const std::size_t width : shortest ? allWidths : fixedWidths) {
+            // What one value is written as, in this layout.
+            auto layout = [&](const std::string& text) {
+                if (width == kCsv) return "," + text;
+                if (width == kKept) return static_cast<char>(text.size()) + text;
+                return " " + std::string(width - std::min(width, text.size()), ' ') + text;
+            };
+            for (std::size_t size = 1; size <= DecimalBlock::kLanes; ++size) {
+                for (std::size_t at = 0; at + size <= values.size(); at += size) {
+                    const std::span<const float> part(values.data() + at, size);
+                    DecimalBlock block;
+                    FindDecimals(part, decimals, block);
+                    std::string expected;
+                    std::vector<std::string> texts;
+                    for (const float v : part) {
+                        texts.push_back(OneText(v, decimals));
+                        expected += layout(texts.back());
                     }
-                    for (std::size_t k = from; k < i; ++k)
-                        longestWritten = std::max(longestWritten, texts[k].size());
-                    if (i > from) lastStart = p - layout(texts[i - 1]).size();
-                    if (i == size) break;
-                    ASSERT_TRUE(!block.Found(i) ||
-                                (width != kCsv && width != kKept && texts[i].size() > width))
-                        << "a run stopped at a value it could write: bits " << std::hex
-                        << std::bit_cast<std::uint32_t>(part[i]) << std::dec << " width " << width;
-                    lastStart = p;
-                    const std::string one = layout(texts[i]);
-                    std::memcpy(p, one.data(), one.size());
-                    p += one.size();
+                    std::vector<char> room(size * (kMaxShortestFixedChars + 1) + 32 + 16, kGuard);
+                    char* p = room.data();
+                    char* lastStart = p;
+                    std::size_t widest = 0;
+                    std::size_t longestWritten = 0;
+                    for (std::size_t i = 0; i < size; ++i) {
+                        const std::size_t from = i;
+                        if (width == kCsv) {
+                            i = WriteFoundCells(p, part, block, i, ',');
+                        } else if (width == kKept) {
+                            i = WriteFoundTexts(p, part, block, i, widest);
+                        } else {
+                            i = WriteFoundFields(p, part, block, i, width);
+                        }
+                        for (std::size_t k = from; k < i; ++k)
+                            longestWritten = std::max(longestWritten, texts[k].size());
+                        if (i > from) lastStart = p - layout(texts[i - 1]).size();
+                        if (i == size) break;
+                        ASSERT_TRUE(!block.Found(i) ||
+                                    (width != kCsv && width != kKept && texts[i].size() > width))
+                            << "a run stopped at a value it could write: bits " << std::hex
+                            << std::bit_cast<std::uint32_t>(part[i]) << std::dec << " width "
+                            << width << " decimals " << decimals;
+                        lastStart = p;
+                        const std::string one = layout(texts[i]);
+                        std::memcpy(p, one.data(), one.size());
+                        p += one.size();
+                    }
+                    ASSERT_EQ(std::string(room.data(), p), expected)
+                        << "width " << width << " decimals " << decimals << " block of " << size
+                        << " at " << at;
+                    if (width == kKept) {
+                        EXPECT_EQ(widest, longestWritten);
+                    }
+                    const std::size_t written =
+                        static_cast<std::size_t>(lastStart - room.data()) + 32;
+                    for (std::size_t k =
+                             std::max(written, static_cast<std::size_t>(p - room.data()));
+                         k < room.size(); ++k) {
+                        ASSERT_EQ(room[k], kGuard) << "byte " << k << " beyond the last field's 32";
+                    }
                 }
-                ASSERT_EQ(std::string(room.data(), p), expected)
-                    << "width " << width << " block of " << size << " at " << at;
-                if (width == kKept) {
-                    EXPECT_EQ(widest, longestWritten);
-                }
-                const std::size_t written = static_cast<std::size_t>(lastStart - room.data()) + 32;
-                for (std::size_t k = std::max(written, static_cast<std::size_t>(p - room.data()));
-                     k < room.size(); ++k) {
-                    ASSERT_EQ(room[k], kGuard) << "byte " << k << " beyond the last field's 32";
-                }
+            }
+        }
+    }
+}
+
+// With fixed decimals, a block finds exactly the finite values whose text has nine digits at
+// most from its first that is not zero (zeros and values rounding to zero included), on processors with AVX-512; elsewhere,
+// and with more decimals than a block takes, none.
+TEST(DecimalBlocks, FixedDecimalsAreFoundForEveryValueOfNineDigits) {
+    const std::vector<float> values = FixedBlockTestValues();
+    const bool vectors = HasAvx512ForBlocks();
+    for (const int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}) {
+        for (std::size_t at = 0; at < values.size(); at += DecimalBlock::kLanes) {
+            const std::span<const float> part(
+                values.data() + at, std::min(DecimalBlock::kLanes, values.size() - at));
+            DecimalBlock block;
+            FindFixedDecimals(part, decimals, block);
+            EXPECT_EQ(block.found >> part.size(), 0u) << "a lane beyond the block was found";
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                // The digits from the first that is not zero, the point left out.
+                std::size_t digits = 0;
+                for (const char c : OneText(part[i], decimals))
+                    digits += (c >= '1' && c <= '9') || (c == '0' && digits > 0);
+                const bool nine = std::isfinite(part[i]) && digits <= 9;
+                EXPECT_EQ(block.Found(i), vectors && decimals <= kMaxBlockDecimals && nine)
+                    << "bits " << std::hex << std::bit_cast<std::uint32_t>(part[i]) << std::dec
+                    << " decimals " << decimals;
             }
         }
     }

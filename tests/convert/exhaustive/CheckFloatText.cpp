@@ -4,12 +4,13 @@
 // std::to_chars(..., std::chars_format::fixed, N) for the finite patterns, which are all that
 // the writers pass. It also checks that nothing is written past the room of kMaxValueChars.
 //
-// Usage: check_float_text [--decimals=N | --block] [--step=N] [--threads=N]
+// Usage: check_float_text [--decimals=N] [--block] [--step=N] [--threads=N]
 //   --decimals  check N decimals (0 to 20) instead of the shortest form
-//   --block     check the shortest form found 16 values at a time (FindShortestDecimals, with
-//               WriteShortestFound, the rest by FormatValue), and the LAS fields, CSV cells and
-//               kept texts built from the block (WriteFoundFields, WriteFoundCells,
-//               WriteFoundTexts), as the rows write them
+//   --block     check the decimals found 16 values at a time: the shortest form
+//               (FindShortestDecimals, with WriteShortestFound, the rest by FormatValue) or,
+//               with --decimals, N of them (FindFixedDecimals, N from 0 to 9), and the LAS
+//               fields, CSV cells and kept texts built from the block (WriteFoundFields,
+//               WriteFoundCells, WriteFoundTexts), as the rows write them
 //   --step      check every Nth bit pattern only, for a quick trial run
 //   --threads   threads to check with (default: one per core)
 // Exits 0 when every pattern matches, 1 on any mismatch, 2 on bad arguments.
@@ -61,7 +62,7 @@ void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
 // bytes followed by kGuardBytes guard bytes. With `block`, the pattern is value `lane` of it and
 // its text comes from the block where the block found it. Returns whether it checked.
 bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
-                  const bw::ShortestBlock* block = nullptr, std::size_t lane = 0) {
+                  const bw::DecimalBlock* block = nullptr, std::size_t lane = 0) {
     const auto value = std::bit_cast<float>(bits);
     const bool shortest = shared.decimals == bw::kShortestDecimals;
     if (!shortest && (bits & 0x7F800000u) == 0x7F800000u) return false;
@@ -71,7 +72,9 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
             ? std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed)
             : std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed,
                             shared.decimals);
-    const bool found = block != nullptr && ((block->found >> lane) & 1u) != 0;
+    // A single text comes from the block for the shortest form only; fixed decimals found are
+    // checked as the fields built from the block (CheckFields).
+    const bool found = shortest && block != nullptr && ((block->found >> lane) & 1u) != 0;
     const char* end = found ? bw::WriteShortestFound(room, value, *block, lane)
                             : bw::FormatValue(room, value, shared.decimals);
     const auto length = static_cast<std::size_t>(library.ptr - expected);
@@ -100,12 +103,15 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
 // a time) and in 31 (two stores), after a comma, and behind their length as LAS rows kept back
 // hold them; the values not written by a run are written as their library text.
 void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const float> values,
-                 const bw::ShortestBlock& block) {
-    std::string texts[bw::ShortestBlock::kLanes];
+                 const bw::DecimalBlock& block) {
+    std::string texts[bw::DecimalBlock::kLanes];
     for (std::size_t lane = 0; lane < values.size(); ++lane) {
         char text[bw::kMaxValueChars];
         const auto r =
-            std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed);
+            shared.decimals == bw::kShortestDecimals
+                ? std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed)
+                : std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed,
+                                shared.decimals);
         texts[lane].assign(text, r.ptr);
     }
     // Widths 0 and 99 stand for CSV cells and the texts of LAS rows kept back.
@@ -120,9 +126,9 @@ void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const 
         };
         std::size_t widest = 0;
         std::size_t longest = 0;
-        char room[bw::ShortestBlock::kLanes * (bw::kMaxValueChars + 1) + 32];
+        char room[bw::DecimalBlock::kLanes * (bw::kMaxValueChars + 1) + 32];
         char* p = room;
-        char* starts[bw::ShortestBlock::kLanes + 1];
+        char* starts[bw::DecimalBlock::kLanes + 1];
         for (std::size_t lane = 0; lane < values.size(); ++lane) {
             const std::size_t from = lane;
             char* const before = p;
@@ -183,16 +189,20 @@ void Work(Shared& shared) {
         if (shared.block) {
             // Sixteen at a time, and fewer at the chunk's end, as a row's last values come.
             while (pattern < first + kChunkSize) {
-                std::uint32_t patterns[bw::ShortestBlock::kLanes];
-                float values[bw::ShortestBlock::kLanes];
+                std::uint32_t patterns[bw::DecimalBlock::kLanes];
+                float values[bw::DecimalBlock::kLanes];
                 std::size_t count = 0;
-                for (; count < bw::ShortestBlock::kLanes && pattern < first + kChunkSize;
+                for (; count < bw::DecimalBlock::kLanes && pattern < first + kChunkSize;
                      ++count, pattern += shared.step) {
                     patterns[count] = static_cast<std::uint32_t>(pattern);
                     values[count] = std::bit_cast<float>(patterns[count]);
                 }
-                bw::ShortestBlock block;
-                bw::FindShortestDecimals({values, count}, block);
+                bw::DecimalBlock block;
+                if (shared.decimals == bw::kShortestDecimals) {
+                    bw::FindShortestDecimals({values, count}, block);
+                } else {
+                    bw::FindFixedDecimals({values, count}, shared.decimals, block);
+                }
                 for (std::size_t lane = 0; lane < count; ++lane) {
                     if (CheckPattern(shared, patterns[lane], room, &block, lane)) ++checked;
                 }
@@ -221,14 +231,15 @@ int main(int argc, char** argv) {
             shared.decimals = static_cast<int>(value);
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--decimals=N | --block] [--step=N] [--threads=N]\n"
+                         "usage: %s [--decimals=N] [--block] [--step=N] [--threads=N]\n"
                          "  bad argument '%s'\n",
                          argv[0], argv[i]);
             return 2;
         }
     }
-    if (shared.block && shared.decimals != bw::kShortestDecimals) {
-        std::fprintf(stderr, "%s: --block checks the shortest form only\n", argv[0]);
+    if (shared.block && shared.decimals > bw::kMaxBlockDecimals) {
+        std::fprintf(stderr, "%s: --block checks the shortest form or 0 to %d decimals\n", argv[0],
+                     bw::kMaxBlockDecimals);
         return 2;
     }
     shared.step = options.step;
@@ -242,8 +253,8 @@ int main(int argc, char** argv) {
         std::printf(", shortest form%s, against std::to_chars on %u threads\n",
                     shared.block ? " found 16 at a time" : "", options.threads);
     } else {
-        std::printf(", finite ones with %d decimals, against std::to_chars on %u threads\n",
-                    shared.decimals, options.threads);
+        std::printf(", finite ones with %d decimals%s, against std::to_chars on %u threads\n",
+                    shared.decimals, shared.block ? " found 16 at a time" : "", options.threads);
     }
     std::fflush(stdout);
 
