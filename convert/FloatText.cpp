@@ -883,18 +883,18 @@ BW_TEXT_TARGET void FindFixedDecimalsAvx512(std::span<const float> values, int d
     __m256i halves[2];
     __mmask16 fits = 0;
     for (int h = 0; h < 2; ++h) {
-        const __m256 half = h == 0 ? _mm512_castps512_ps256(floats)
-                                   : _mm256_castpd_ps(_mm512_extractf64x4_pd(
-                                         _mm512_castps_pd(floats), 1));
-        const __m512d n = _mm512_abs_pd(_mm512_roundscale_pd(
-            _mm512_mul_pd(_mm512_cvtps_pd(half), scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        const __m256 half =
+            h == 0 ? _mm512_castps512_ps256(floats)
+                   : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(floats), 1));
+        const __m512d n =
+            _mm512_abs_pd(_mm512_roundscale_pd(_mm512_mul_pd(_mm512_cvtps_pd(half), scale),
+                                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
         // Ordered: NaN and infinities do not fit.
         const __mmask8 fit = _mm512_cmp_pd_mask(n, _mm512_set1_pd(999999999.0), _CMP_LE_OQ);
         fits |= static_cast<__mmask16>(static_cast<unsigned>(fit) << (8 * h));
         halves[h] = _mm512_maskz_cvttpd_epi32(fit, n);
     }
-    const __m512i digits =
-        _mm512_inserti32x8(_mm512_castsi256_si512(halves[0]), halves[1], 1);
+    const __m512i digits = _mm512_inserti32x8(_mm512_castsi256_si512(halves[0]), halves[1], 1);
     _mm512_storeu_si512(block.digits, digits);
     _mm512_storeu_si512(block.exponents, _mm512_set1_epi32(-decimals));
     block.found = static_cast<std::uint32_t>(live & fits);

@@ -271,12 +271,12 @@ class LasWriter::Stream final : public RowSink {
             // found are built in vector registers; the others, and a found value too wide for
             // its field, which fails the row, go one by one.
             ForEachDecimalBlock(values, decimals_,
-                                 [&](std::span<const float> part, const DecimalBlock& block) {
-                                     for (std::size_t i = 0; i < part.size(); ++i) {
-                                         i = WriteFoundFields(p, part, block, i, width_);
-                                         if (i < part.size()) p = QuickField(p, part[i], index);
-                                     }
-                                 });
+                                [&](std::span<const float> part, const DecimalBlock& block) {
+                                    for (std::size_t i = 0; i < part.size(); ++i) {
+                                        i = WriteFoundFields(p, part, block, i, width_);
+                                        if (i < part.size()) p = QuickField(p, part[i], index);
+                                    }
+                                });
         } else if (quick) {
             for (const float v : values) p = QuickField(p, v, index);
         } else {
@@ -382,12 +382,12 @@ class LasWriter::Store final : public RowSink {
             // Their decimals are found a block of values at a time, and the texts of those
             // found are built in vector registers.
             ForEachDecimalBlock(values, decimals_,
-                                 [&](std::span<const float> part, const DecimalBlock& block) {
-                                     for (std::size_t i = 0; i < part.size(); ++i) {
-                                         i = WriteFoundTexts(p, part, block, i, widest);
-                                         if (i < part.size()) p = Keep(p, part[i]);
-                                     }
-                                 });
+                                [&](std::span<const float> part, const DecimalBlock& block) {
+                                    for (std::size_t i = 0; i < part.size(); ++i) {
+                                        i = WriteFoundTexts(p, part, block, i, widest);
+                                        if (i < part.size()) p = Keep(p, part[i]);
+                                    }
+                                });
         } else {
             for (const float v : values) p = Keep(p, v);
         }

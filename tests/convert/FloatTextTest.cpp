@@ -3,8 +3,8 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -353,9 +353,10 @@ bool HasAvx512ForBlocks() {
 // digits, beside the shortest texts' values.
 std::vector<float> FixedBlockTestValues() {
     std::vector<float> values = BlockTestValues();
-    for (const float v : {0.125f, 0.375f, -0.625f, 2.5f, 3.5f, -0.5f, 0.5f, -0.001f, 0.004f,
-                          0.005f, 9999999.0f, -9999999.0f, 10000000.0f, 999999936.0f,
-                          1000000000.0f, 0.99999994f, 1.0f, 99999.99f, 100000.0f, 999.99994f}) {
+    for (const float v :
+         {0.125f,        0.375f,      -0.625f, 2.5f,       3.5f,        -0.5f,       0.5f,
+          -0.001f,       0.004f,      0.005f,  9999999.0f, -9999999.0f, 10000000.0f, 999999936.0f,
+          1000000000.0f, 0.99999994f, 1.0f,    99999.99f,  100000.0f,   999.99994f}) {
         values.push_back(v);
     }
     return values;
@@ -444,15 +445,15 @@ TEST(DecimalBlocks, FieldsBuiltFromABlockHoldTheTextsOneAtATimeWrites) {
 }
 
 // With fixed decimals, a block finds exactly the finite values whose text has nine digits at
-// most from its first that is not zero (zeros and values rounding to zero included), on processors with AVX-512; elsewhere,
-// and with more decimals than a block takes, none.
+// most from its first that is not zero (zeros and values rounding to zero included), on processors
+// with AVX-512; elsewhere, and with more decimals than a block takes, none.
 TEST(DecimalBlocks, FixedDecimalsAreFoundForEveryValueOfNineDigits) {
     const std::vector<float> values = FixedBlockTestValues();
     const bool vectors = HasAvx512ForBlocks();
     for (const int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}) {
         for (std::size_t at = 0; at < values.size(); at += DecimalBlock::kLanes) {
-            const std::span<const float> part(
-                values.data() + at, std::min(DecimalBlock::kLanes, values.size() - at));
+            const std::span<const float> part(values.data() + at,
+                                              std::min(DecimalBlock::kLanes, values.size() - at));
             DecimalBlock block;
             FindFixedDecimals(part, decimals, block);
             EXPECT_EQ(block.found >> part.size(), 0u) << "a lane beyond the block was found";
