@@ -65,8 +65,9 @@ inline constexpr int kMaxBlockDecimals = 9;
 char* WriteShortestFound(char* out, float value, const DecimalBlock& block, std::size_t i);
 
 /// Writes value `from` of `values` and those after it, whose decimals `block` looked for, while
-/// their decimals were found and their texts fit: each as one blank and WriteShortestFixed's
-/// text right-aligned in `width` characters (1 to 31). Up to 32 bytes are written from each
+/// their decimals were found and their texts fit: each as one blank and its text (that of
+/// WriteShortestFixed, or of WriteFixedDecimals with the block's decimals) right-aligned in
+/// `width` characters (1 to 31). Up to 32 bytes are written from each
 /// field's start, past its end. Moves `out` past the fields; returns the place of the first
 /// value not written, values.size() when all were.
 std::size_t WriteFoundFields(char*& out, std::span<const float> values, const DecimalBlock& block,
