@@ -12,10 +12,12 @@
 // and 6 the format: 0 table, 1 LAS, 2 CSV, 3 CSV without byte order mark and with formula-like
 // names defused, bit 7 also write the table into a file); bytes
 // 1 to 8 the check marks of curves 0 to 63; bytes 9 and 10 the printed curve count; then the
-// texts of the three fields, each ended by a line feed; the rest is the log file.
+// texts of the three fields and the decimals of LAS and CSV values (empty for the shortest
+// texts, else 0 to 20), each ended by a line feed; the rest is the log file.
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "Error.h"
+#include "NumberFormat.h"
 #include "OpenLog.h"
 #include "RunConversion.h"
 
@@ -147,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.selectedCount = static_cast<std::int16_t>(data[9] | (data[10] << 8));
 
     std::string_view rest(reinterpret_cast<const char*>(data + 11), size - 11);
-    std::string texts[3];
+    std::string texts[4];
     for (auto& t : texts) {
         const auto lf = rest.find('\n');
         if (lf == std::string_view::npos) return 0;
@@ -155,6 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(lf + 1);
     }
     const std::vector<std::uint8_t> logBytes(rest.begin(), rest.end());
+    if (!texts[3].empty()) {
+        int decimals = -1;
+        const char* end = texts[3].data() + texts[3].size();
+        const auto parsed = std::from_chars(texts[3].data(), end, decimals);
+        if (parsed.ec != std::errc{} || parsed.ptr != end || decimals < 0 ||
+            decimals > bw::kMaxValueDecimals) {
+            return 0;
+        }
+        request.valueDecimals = decimals;
+    }
 
     auto open = [&] {
         return bw::OpenLogBytes("fuzz.LOG", logBytes, bw::UnitMode::Decimetre,

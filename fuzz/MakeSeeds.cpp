@@ -106,7 +106,8 @@ Bytes EncodeSettings(const SettingsSeed& s) {
     return out;
 }
 
-// Conversion seeds: flags, 64 check marks, the printed count, three texts, then the log.
+// Conversion seeds: flags, 64 check marks, the printed count, four texts (the three fields and
+// the decimals), then the log.
 Bytes EncodeConversion(std::uint8_t flags, std::uint64_t marks, std::int16_t count,
                        const std::string& texts, const Bytes& log) {
     Bytes out{flags};
@@ -143,18 +144,22 @@ int main(int argc, char** argv) {
         Write(folder / "header", name + ".log", log);
         // Each log with the texts Open proposes, in both layouts, and with typed texts.
         Write(folder / "conversion", name + "-proposed",
-              EncodeConversion(16, ~0ull, 3, "\n\n\n", log));
+              EncodeConversion(16, ~0ull, 3, "\n\n\n\n", log));
         Write(folder / "conversion", name + "-proposed-tab-concise-metric",
-              EncodeConversion(16 | 1 | 2 | 4, 0x5ull, 2, "\n\n\n", log));
+              EncodeConversion(16 | 1 | 2 | 4, 0x5ull, 2, "\n\n\n\n", log));
         Write(folder / "conversion", name + "-typed",
-              EncodeConversion(8, 0x3ull, -1, "1000,5\n1e9\n0.2\n", log));
-        // The other formats, one of them through a real file.
+              EncodeConversion(8, 0x3ull, -1, "1000,5\n1e9\n0.2\n\n", log));
+        // The other formats, one of them through a real file, with shortest and fixed decimals.
         Write(folder / "conversion", name + "-las-metric",
-              EncodeConversion(16 | 1 | 32, ~0ull, 3, "\n\n\n", log));
+              EncodeConversion(16 | 1 | 32, ~0ull, 3, "\n\n\n\n", log));
+        Write(folder / "conversion", name + "-las-2-decimals",
+              EncodeConversion(16 | 32 | 128, ~0ull, 3, "\n\n\n2\n", log));
         Write(folder / "conversion", name + "-csv-file",
-              EncodeConversion(16 | 64 | 128, 0x7ull, 3, "\n\n\n", log));
+              EncodeConversion(16 | 64 | 128, 0x7ull, 3, "\n\n\n\n", log));
+        Write(folder / "conversion", name + "-csv-9-decimals",
+              EncodeConversion(16 | 64, ~0ull, 3, "\n\n\n9\n", log));
         Write(folder / "conversion", name + "-csv-safe-nobom",
-              EncodeConversion(16 | 96, ~0ull, 3, "\n\n\n", log));
+              EncodeConversion(16 | 96, ~0ull, 3, "\n\n\n\n", log));
     }
     // Command lines, each argument ended by a NUL byte.
     const std::pair<const char*, Bytes> commandLines[] = {
