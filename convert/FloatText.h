@@ -88,20 +88,25 @@ constexpr bool DecimalsFoundInBlocks(int decimals) {
     return decimals == kShortestDecimals || (decimals >= 0 && decimals <= kMaxBlockDecimals);
 }
 
+/// Finds the decimals of `values` (kLanes at most) as the rows write them: the shortest
+/// (FindShortestDecimals) for kShortestDecimals, otherwise that many (FindFixedDecimals).
+inline void FindDecimals(std::span<const float> values, int decimals, DecimalBlock& block) {
+    if (decimals == kShortestDecimals) {
+        FindShortestDecimals(values, block);
+    } else {
+        FindFixedDecimals(values, decimals, block);
+    }
+}
+
 /// Hands `values` in order, kLanes at a time and fewer at the end, to `cells(part, block)`, with
-/// the block their decimals were looked for in: the shortest (FindShortestDecimals) for
-/// kShortestDecimals, otherwise that many (FindFixedDecimals).
+/// the block their decimals were looked for in (FindDecimals).
 template <typename Cells>
 void ForEachDecimalBlock(std::span<const float> values, int decimals, Cells&& cells) {
     for (std::size_t at = 0; at < values.size(); at += DecimalBlock::kLanes) {
         const std::span<const float> part =
             values.subspan(at, std::min(DecimalBlock::kLanes, values.size() - at));
         DecimalBlock block;
-        if (decimals == kShortestDecimals) {
-            FindShortestDecimals(part, block);
-        } else {
-            FindFixedDecimals(part, decimals, block);
-        }
+        FindDecimals(part, decimals, block);
         cells(part, block);
     }
 }

@@ -323,15 +323,6 @@ TEST(ShortestValueText, ValuesFoundInABlockWriteWhatOneAtATimeWrites) {
 #endif
 }
 
-// Looks for the decimals of `part` as the rows do: the shortest, or `decimals` of them.
-void FindDecimals(std::span<const float> part, int decimals, DecimalBlock& block) {
-    if (decimals == kShortestDecimals) {
-        FindShortestDecimals(part, block);
-    } else {
-        FindFixedDecimals(part, decimals, block);
-    }
-}
-
 // The text of `v` written one at a time, as the rows write a value not found.
 std::string OneText(float v, int decimals) {
     char text[kMaxShortestFixedChars];

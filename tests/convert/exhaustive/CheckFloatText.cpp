@@ -198,11 +198,7 @@ void Work(Shared& shared) {
                     values[count] = std::bit_cast<float>(patterns[count]);
                 }
                 bw::DecimalBlock block;
-                if (shared.decimals == bw::kShortestDecimals) {
-                    bw::FindShortestDecimals({values, count}, block);
-                } else {
-                    bw::FindFixedDecimals({values, count}, shared.decimals, block);
-                }
+                bw::FindDecimals({values, count}, shared.decimals, block);
                 for (std::size_t lane = 0; lane < count; ++lane) {
                     if (CheckPattern(shared, patterns[lane], room, &block, lane)) ++checked;
                 }
