@@ -75,11 +75,10 @@ bool SqueezeInVectors() {
 
 }  // namespace
 
-char* detail::SqueezeBlanks(char* out, const char* in, std::size_t size, bool vectors) {
+char* detail::SqueezeBlanks(char* out, const char* in, std::size_t size,
+                            [[maybe_unused]] bool vectors) {
 #if BW_X86_INTRINSICS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (vectors && SqueezeInVectors()) return SqueezeBlanksVbmi2(out, in, size);
-#else
-    (void)vectors;
 #endif
     return SqueezeBlanksScalar(out, in, size);
 }

@@ -915,7 +915,7 @@ bool ShortestAvx512Supported() {
 }  // namespace
 #endif  // BW_SHORTEST_AVX512
 
-void FindShortestDecimals(std::span<const float> values, DecimalBlock& block) {
+void FindShortestDecimals([[maybe_unused]] std::span<const float> values, DecimalBlock& block) {
 #if BW_SHORTEST_AVX512
     static const bool supported = ShortestAvx512Supported();
     if (supported) {
@@ -925,11 +925,11 @@ void FindShortestDecimals(std::span<const float> values, DecimalBlock& block) {
         return;
     }
 #endif
-    (void)values;
     block.found = 0;
 }
 
-void FindFixedDecimals(std::span<const float> values, int decimals, DecimalBlock& block) {
+void FindFixedDecimals([[maybe_unused]] std::span<const float> values,
+                       [[maybe_unused]] int decimals, DecimalBlock& block) {
 #if BW_SHORTEST_AVX512
     static const bool supported = ShortestAvx512Supported();
     if (supported && decimals >= 0 && decimals <= kMaxBlockDecimals) {
@@ -937,8 +937,6 @@ void FindFixedDecimals(std::span<const float> values, int decimals, DecimalBlock
         return;
     }
 #endif
-    (void)values;
-    (void)decimals;
     block.found = 0;
 }
 
@@ -949,46 +947,41 @@ char* WriteShortestFound(char* out, float value, const DecimalBlock& block, std:
     return WriteDecimal(out, block.digits[i], block.exponents[i]);
 }
 
-std::size_t WriteFoundFields(char*& out, std::span<const float> values, const DecimalBlock& block,
-                             std::size_t from, std::size_t width) {
+// Without the AVX-512 path no block finds a decimal, and the writers write nothing.
+std::size_t WriteFoundFields([[maybe_unused]] char*& out,
+                             [[maybe_unused]] std::span<const float> values,
+                             [[maybe_unused]] const DecimalBlock& block, std::size_t from,
+                             [[maybe_unused]] std::size_t width) {
 #if BW_SHORTEST_AVX512
     // Only the AVX-512 search finds decimals, so a found one means the processor has what the
     // placing needs.
     if (from < values.size() && block.Found(from))
         return WriteFoundFieldsAvx512(out, block, from, width);
 #endif
-    (void)out;
-    (void)values;
-    (void)block;
-    (void)width;
     return from;
 }
 
-std::size_t WriteFoundCells(char*& out, std::span<const float> values, const DecimalBlock& block,
-                            std::size_t from, char separator) {
+std::size_t WriteFoundCells([[maybe_unused]] char*& out,
+                            [[maybe_unused]] std::span<const float> values,
+                            [[maybe_unused]] const DecimalBlock& block, std::size_t from,
+                            [[maybe_unused]] char separator) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from)) {
         std::size_t widest = 0;
         return WriteFoundCellsAvx512(out, block, from, separator, false, widest);
     }
 #endif
-    (void)out;
-    (void)values;
-    (void)block;
-    (void)separator;
     return from;
 }
 
-std::size_t WriteFoundTexts(char*& out, std::span<const float> values, const DecimalBlock& block,
-                            std::size_t from, std::size_t& widest) {
+std::size_t WriteFoundTexts([[maybe_unused]] char*& out,
+                            [[maybe_unused]] std::span<const float> values,
+                            [[maybe_unused]] const DecimalBlock& block, std::size_t from,
+                            [[maybe_unused]] std::size_t& widest) {
 #if BW_SHORTEST_AVX512
     if (from < values.size() && block.Found(from))
         return WriteFoundCellsAvx512(out, block, from, '\0', true, widest);
 #endif
-    (void)out;
-    (void)values;
-    (void)block;
-    (void)widest;
     return from;
 }
 
