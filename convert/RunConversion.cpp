@@ -100,7 +100,12 @@ RunReport WriteTable(const RunRequest& request, const RunPlan& plan, OpenedLog& 
     };
     auto phase = [&](int from, int to) -> ProgressFn {
         if (!progress) return {};
-        return [&show, from, to](int percent) { show(from + percent * (to - from) / 100); };
+        // A pass tells percentages beyond 0 to 100 for frames outside a narrow window, as far
+        // as int reaches; held at the ends, they keep the bar within the phase and the
+        // scaling within int.
+        return [&show, from, to](int percent) {
+            show(from + std::clamp(percent, 0, 100) * (to - from) / 100);
+        };
     };
     // One pass over the frames into the writer of the format.
     auto writeRows = [&](const std::optional<LasRowLayout>& lasRows, const ProgressFn& passProgress,

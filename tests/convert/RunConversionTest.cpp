@@ -128,18 +128,27 @@ TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
     // (the rest). LAS from a stream writes its rows after the pass: the pass over the 101 frames
     // fills the first half of the bar, and the writing of the 6 rows (step 10) the second, one
     // step a row, so the bar does not stand at 100% while the rows are still being written.
+    //
+    // A narrow window at the end of the log puts the frames before it tens of millions of
+    // percent below 0; the bar must stay within its phase rather than overflow in scaling.
     struct Case {
         const char* name;
         OutputFormat format;
         bool stream;
         int phaseEnd;                    // the percentage that ends the first phase; 0: one phase
         std::vector<int> afterPhaseEnd;  // what follows it, when fixed
+        const char* start = "100";
+        std::uint64_t rows = 6;
     };
     const Case cases[] = {
         {"table", OutputFormat::Table, false, 0, {}},
         {"csv", OutputFormat::Csv, false, 0, {}},
         {"las", OutputFormat::Las, false, kLasMeasureShare, {}},
         {"las from a stream", OutputFormat::Las, true, 50, {58, 66, 75, 83, 91, 100}},
+        {"narrow table", OutputFormat::Table, false, 0, {}, "149.9999", 1},
+        {"narrow csv", OutputFormat::Csv, false, 0, {}, "149.9999", 1},
+        {"narrow las", OutputFormat::Las, false, 0, {}, "149.9999", 1},
+        {"narrow las from a stream", OutputFormat::Las, true, 50, {100}, "149.9999", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +158,7 @@ TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
                 w.logPath, std::make_unique<test::ForwardOnlySource>(test::ReadFile(w.logPath)));
         }
         RunRequest r = Request("");
+        r.startText = c.start;
         r.stepText = "10";
         r.format = c.format;
         std::vector<int> percents;
@@ -156,7 +166,7 @@ TEST(RunConversion, ProgressCoversTheWholeRunOfEachFormat) {
         StringSink sink(bytes);
         const RunReport report =
             ConvertToSink(r, w.opened.log, sink, [&](int p) { percents.push_back(p); });
-        EXPECT_EQ(report.rows, 6u);
+        EXPECT_EQ(report.rows, c.rows);
         std::string told;
         for (const int p : percents) told += std::to_string(p) + ' ';
         ASSERT_FALSE(percents.empty());
