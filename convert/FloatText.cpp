@@ -865,10 +865,6 @@ BW_TEXT_TARGET std::size_t WriteFoundCellsAvx512(char*& out, const DecimalBlock&
     return end;
 }
 
-// 10^0 to 10^kMaxBlockDecimals as doubles.
-constexpr double kTenPowersOfDouble[kMaxBlockDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                                              1e5, 1e6, 1e7, 1e8, 1e9};
-
 // The fixed decimals of `values`, n × 10^-decimals with n below 10^9. A float is m × 2^e with
 // m below 2^24, and 10^d is 5^d × 2^d with 5^d below 2^21 for d up to 9: their product has 45
 // significant bits, so the double product is the value times 10^d exactly, and rounding it to
@@ -879,7 +875,8 @@ BW_TEXT_TARGET void FindFixedDecimalsAvx512(std::span<const float> values, int d
     const std::size_t count = std::min(values.size(), DecimalBlock::kLanes);
     const auto live = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
     const __m512 floats = _mm512_maskz_loadu_ps(live, values.data());
-    const __m512d scale = _mm512_set1_pd(kTenPowersOfDouble[decimals]);
+    static_assert(kMaxBlockDecimals <= 9, "kTenPowers holds 10^0 to 10^9");
+    const __m512d scale = _mm512_set1_pd(static_cast<double>(kTenPowers[decimals]));
     __m256i halves[2];
     __mmask16 fits = 0;
     for (int h = 0; h < 2; ++h) {
