@@ -58,6 +58,14 @@ void Report(Shared& shared, std::uint32_t bits, const std::string& actual,
     ReportMismatch(shared, bits, "", actual, expected);
 }
 
+// The library's text of `value`: the shortest form for kShortestDecimals, else `decimals` of
+// them.
+std::to_chars_result LibraryText(char* first, char* last, float value, int decimals) {
+    return decimals == bw::kShortestDecimals
+               ? std::to_chars(first, last, value, std::chars_format::fixed)
+               : std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+}
+
 // Checks one pattern, unless it is NaN or infinity with --decimals; `room` is kMaxValueChars
 // bytes followed by kGuardBytes guard bytes. With `block`, the pattern is value `lane` of it and
 // its text comes from the block where the block found it. Returns whether it checked.
@@ -68,10 +76,7 @@ bool CheckPattern(Shared& shared, std::uint32_t bits, char* room,
     if (!shortest && (bits & 0x7F800000u) == 0x7F800000u) return false;
     char expected[bw::kMaxValueChars];
     const std::to_chars_result library =
-        shortest
-            ? std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed)
-            : std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed,
-                            shared.decimals);
+        LibraryText(expected, expected + sizeof expected, value, shared.decimals);
     // A single text comes from the block for the shortest form only; fixed decimals found are
     // checked as the fields built from the block (CheckFields).
     const bool found = shortest && block != nullptr && ((block->found >> lane) & 1u) != 0;
@@ -107,11 +112,7 @@ void CheckFields(Shared& shared, const std::uint32_t* patterns, std::span<const 
     std::string texts[bw::DecimalBlock::kLanes];
     for (std::size_t lane = 0; lane < values.size(); ++lane) {
         char text[bw::kMaxValueChars];
-        const auto r =
-            shared.decimals == bw::kShortestDecimals
-                ? std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed)
-                : std::to_chars(text, text + sizeof text, values[lane], std::chars_format::fixed,
-                                shared.decimals);
+        const auto r = LibraryText(text, text + sizeof text, values[lane], shared.decimals);
         texts[lane].assign(text, r.ptr);
     }
     // Widths 0 and 99 stand for CSV cells and the texts of LAS rows kept back.
